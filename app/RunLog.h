@@ -1,0 +1,30 @@
+// The run log: one file per run beside the executable, "{stem}-{timestamp}.log".
+//
+// SetupRunLog makes a file logger the process-wide default; CloseRunLog ends the file and
+// routes later messages to a discarding logger, safely while other threads still log.
+// Log through the functions of app/Log.h, never through a logger object of your own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+// The local start time as "%Y%m%d%H%M%S"; made on the first call and never changed.
+const std::string& RunTimestamp();
+
+// Level from "-log=" (trace, debug, else info); file beside the running executable.
+void SetupRunLog();
+// The same with the log placed beside `executable` (the program itself, or a test's stand-in).
+void SetupRunLog(const std::filesystem::path& executable);
+// Writes "} logging end;", closes the file and discards everything logged afterwards.
+void CloseRunLog();
+// Drops every logger; the last step of start-up.
+void ShutdownRunLog();
+
+// The full path of this run's log file (empty before SetupRunLog).
+std::wstring LogFilePath();
+// False when the file could not be opened and the run goes on without a file log.
+bool RunLogHasFile();
+
+}  // namespace app

@@ -1,0 +1,44 @@
+// Reading and writing INI ("private profile") files.
+//
+// Section and key names compare ignoring case; names and values are trimmed of blanks; a
+// value in matching double quotes loses them; lines starting with ';' are comments. The
+// first of duplicate sections or keys wins. Each line is decoded as UTF-8 when it passes the
+// UTF-8 test and as code page 936 otherwise; a leading UTF-8 byte-order mark is skipped.
+// Writing edits the key's line in place or appends it, and keeps every other byte.
+// Thread-safe: writes are serialised within the process.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The value, or nullopt when the file, the section or the key is missing.
+std::optional<std::wstring> ReadProfileValue(const std::filesystem::path& file, std::wstring_view section,
+                                             std::wstring_view key);
+
+// GetPrivateProfileString: the value, or `fallback` when it is missing.
+std::wstring GetProfileString(const std::filesystem::path& file, std::wstring_view section, std::wstring_view key,
+                              std::wstring_view fallback);
+
+// GetPrivateProfileInt: leading blanks, an optional sign and decimal digits; a value that
+// does not start with a number reads as 0; a missing value gives `fallback`.
+int GetProfileInt(const std::filesystem::path& file, std::wstring_view section, std::wstring_view key, int fallback);
+
+// The section names in file order (first occurrence of each).
+std::vector<std::wstring> GetProfileSectionNames(const std::filesystem::path& file);
+
+// The keys and values of the first section of that name, in file order, first of duplicates.
+std::vector<std::pair<std::wstring, std::wstring>> GetProfileSection(const std::filesystem::path& file,
+                                                                     std::wstring_view section);
+
+// WritePrivateProfileString: sets key=value, creating the file or section when missing.
+// The file is replaced atomically; false (file untouched) when it cannot be written.
+bool WriteProfileString(const std::filesystem::path& file, std::wstring_view section, std::wstring_view key,
+                        std::wstring_view value);
+
+}  // namespace platform
