@@ -1,0 +1,7 @@
+#include "tools/sample/SampleImages.h"
+
+namespace sample {
+
+void WriteSampleImages(const std::filesystem::path&, const std::filesystem::path&, int) {}
+
+}  // namespace sample
