@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "platform/ExecutablePath.h"
@@ -96,7 +97,9 @@ void CloseRunLog() {
     discard->set_level(spdlog::level::off);
     spdlog::set_default_logger(discard);
     spdlog::drop("");
-    // The file closes when the last reference, this one or a logging worker's, goes away.
+    // A worker may still be inside a call on the old logger; wait (briefly) for it so that
+    // the file is complete and closed when this returns.
+    for (int i = 0; i < 1000 && previous.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     previous.reset();
 }
 

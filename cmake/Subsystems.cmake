@@ -46,7 +46,7 @@ function(fv_tests folder)
   if(srcs)
     set(name test_${folder})
     add_executable(${name} ${srcs})
-    target_link_libraries(${name} PRIVATE fv_core fv_testsupport ${A_DEPS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE fv_testsupport ${A_DEPS} GTest::gtest GTest::gtest_main)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     gtest_discover_tests(${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FERROVANE_SOURCE_DIR=${FV_ROOT}"

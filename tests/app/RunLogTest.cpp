@@ -1,0 +1,105 @@
+#include "app/RunLog.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "tests/support/TempDir.h"
+#include "text/PathText.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+class RunLog : public testing::Test {
+protected:
+    // Sets up the log beside a stand-in executable with the given arguments and returns its path.
+    std::filesystem::path Setup(std::vector<std::wstring> args) {
+        args.insert(args.begin(), L"ferrovane");
+        app::SetCommandLineArguments(args);
+        app::SetupRunLog(dir / "ferrovane.bin");
+        return text::WideToPath(app::LogFilePath());
+    }
+    void TearDown() override { app::ShutdownRunLog(); }
+    testsupport::TempDir dir;
+};
+
+TEST_F(RunLog, FileNameAndLineFormat) {
+    auto file = Setup({});
+    EXPECT_EQ(file, dir.path() / ("ferrovane-" + app::RunTimestamp() + ".log"));
+    EXPECT_TRUE(std::regex_match(app::RunTimestamp(), std::regex("20[0-9]{12}")));
+    app::log::info("convert images: {} images succeed.", 3);
+    app::log::warn(L"镜像 {}", L"名");
+    app::CloseRunLog();
+    std::string content = ReadFile(file);
+    std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[info\] convert images: 3 images succeed\.\r\n)"
+                    R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[warning\] 镜像 名\r\n)");
+    EXPECT_TRUE(std::regex_match(content, line)) << content;
+}
+
+TEST_F(RunLog, LevelRules) {
+    struct Case {
+        std::vector<std::wstring> args;
+        bool debugWritten;
+    } cases[] = {
+        {{}, false},
+        {{L"-log=debug"}, true},
+        {{L"-log=trace"}, true},
+        {{L"-log=Debug"}, false},   // level names are case-sensitive
+        {{L"-LOG=debug"}, true},    // the prefix is not
+        {{L"-log=warning"}, false},
+        {{L"-log=off"}, false},
+        {{L"-log="}, false},
+        {{L" -log=trace "}, true},
+    };
+    for (const auto& c : cases) {
+        auto file = Setup(c.args);
+        app::log::debug("a debug line");
+        app::log::error("an error line");
+        app::CloseRunLog();
+        std::string content = ReadFile(file);
+        EXPECT_EQ(content.find("[debug] logging begin {\r\n") != std::string::npos, c.debugWritten)
+            << testing::PrintToString(c.args);
+        EXPECT_EQ(content.find("a debug line") != std::string::npos, c.debugWritten) << testing::PrintToString(c.args);
+        EXPECT_EQ(content.find("} logging end;") != std::string::npos, c.debugWritten);
+        EXPECT_NE(content.find("[error] an error line"), std::string::npos);
+        if (c.debugWritten) EXPECT_EQ(content.find("[debug] logging begin {"), 26u) << "first line";
+    }
+}
+
+TEST_F(RunLog, CloseIsSafeWhileOtherThreadsLog) {
+    auto file = Setup({});
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            while (!stop) app::log::info("worker line");
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    app::CloseRunLog();
+    std::string atClose = ReadFile(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (auto& t : workers) t.join();
+    // Nothing reaches the file once it is closed, and no line is torn.
+    std::string after = ReadFile(file);
+    EXPECT_EQ(after.size(), atClose.size());
+    EXPECT_EQ(after.back(), '\n');
+}
+
+TEST_F(RunLog, UnopenableFileIsReportedAndTheRunGoesOn) {
+    testsupport::WriteFile(dir / "afile", "x");  // a file where the log's folder should be
+    app::SetCommandLineArguments({L"ferrovane"});
+    testing::internal::CaptureStderr();
+    app::SetupRunLog(dir / "afile" / "ferrovane");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot open the run log"), std::string::npos) << err;
+    EXPECT_FALSE(app::RunLogHasFile());
+    app::log::info("still fine");
+    app::CloseRunLog();
+}
+
+}  // namespace
