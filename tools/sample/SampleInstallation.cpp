@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/ComputerName.h"
+#include "platform/NetworkInfo.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 #include "tools/sample/SampleData.h"
