@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 
@@ -29,9 +28,8 @@ std::wstring_view Trim(std::wstring_view s) {
 }
 
 // The DIR of the first "-drive=X:DIR" option for `letter`, or an empty path.
-std::filesystem::path FromCommandLine(wchar_t letter) {
+std::filesystem::path FromArguments(wchar_t letter, const std::vector<std::wstring>& args) {
     static constexpr std::wstring_view prefix = L"-drive=";
-    const std::vector<std::wstring> args = app::CommandLineArguments();
     for (size_t i = 1; i < args.size(); ++i) {
         std::wstring_view arg = Trim(args[i]);
         if (arg.size() < prefix.size() + 3) continue;
@@ -47,7 +45,7 @@ std::filesystem::path FromCommandLine(wchar_t letter) {
 
 }  // namespace
 
-std::filesystem::path DriveDirectory(wchar_t letter) {
+std::filesystem::path DriveDirectory(wchar_t letter, const std::vector<std::wstring>& arguments) {
     if (!IsAsciiLetter(letter)) return {};
     letter = Lower(letter);
     {
@@ -55,7 +53,7 @@ std::filesystem::path DriveDirectory(wchar_t letter) {
         auto found = Overrides().find(letter);
         if (found != Overrides().end()) return found->second;
     }
-    std::filesystem::path mapped = FromCommandLine(letter);
+    std::filesystem::path mapped = FromArguments(letter, arguments);
     if (!mapped.empty()) return mapped;
     return std::filesystem::path("/mnt") / std::string(1, static_cast<char>(letter));
 }
@@ -64,11 +62,11 @@ bool HasDriveLetter(std::wstring_view windowsPath) {
     return windowsPath.size() >= 2 && IsAsciiLetter(windowsPath[0]) && windowsPath[1] == L':';
 }
 
-std::filesystem::path MapWindowsPath(std::wstring_view windowsPath) {
+std::filesystem::path MapWindowsPath(std::wstring_view windowsPath, const std::vector<std::wstring>& arguments) {
     std::wstring rest;
     std::filesystem::path root;
     if (HasDriveLetter(windowsPath)) {
-        root = DriveDirectory(windowsPath[0]);
+        root = DriveDirectory(windowsPath[0], arguments);
         windowsPath.remove_prefix(2);
         // "D:\a" and the drive-relative "D:a" both land under the drive's directory.
         while (!windowsPath.empty() && (windowsPath.front() == L'\\' || windowsPath.front() == L'/'))
@@ -82,9 +80,9 @@ std::filesystem::path MapWindowsPath(std::wstring_view windowsPath) {
     return rest.empty() ? root : root / tail;
 }
 
-std::filesystem::path MapWindowsPath(std::string_view narrowWindowsPath) {
+std::filesystem::path MapWindowsPath(std::string_view narrowWindowsPath, const std::vector<std::wstring>& arguments) {
     // Old data may hold code page 936, whose trail bytes can equal a backslash.
-    return MapWindowsPath(std::wstring_view(text::ToWide(narrowWindowsPath)));
+    return MapWindowsPath(std::wstring_view(text::ToWide(narrowWindowsPath)), arguments);
 }
 
 void SetDriveMapping(wchar_t letter, const std::filesystem::path& directory) {

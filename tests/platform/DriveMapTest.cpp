@@ -5,20 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-
 namespace {
+
+using Args = std::vector<std::wstring>;
 
 class DriveMapTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        platform::ClearDriveMappings();
-        app::SetCommandLineArguments(std::vector<std::wstring>{});
-    }
+    void TearDown() override { platform::ClearDriveMappings(); }
 };
 
 TEST_F(DriveMapTest, MapsWindowsPaths) {
-    app::SetCommandLineArguments(std::vector<std::wstring>{L"ferrovane", L"-drive=E:/srv/e", L" -DRIVE=f:/data/f "});
+    const Args args{L"ferrovane", L"-drive=E:/srv/e", L" -DRIVE=f:/data/f ", L"-source=D:/x"};
     struct Case {
         std::wstring input;
         std::string expected;
@@ -34,24 +31,25 @@ TEST_F(DriveMapTest, MapsWindowsPaths) {
         {L"/already/posix", "/already/posix"},
         {L"1:\\x", "1:/x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::MapWindowsPath(c.input).string(), c.expected) << c.expected;
-    EXPECT_EQ(platform::MapWindowsPath(std::string_view("D:\\icons\\a.ico")).string(), "/mnt/d/icons/a.ico");
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::MapWindowsPath(std::wstring_view(c.input), args).string(), c.expected) << c.expected;
+    EXPECT_EQ(platform::MapWindowsPath(std::string_view("D:\\icons\\a.ico"), args).string(), "/mnt/d/icons/a.ico");
 }
 
-TEST_F(DriveMapTest, FirstCommandLineOptionWinsAndSetMappingWinsOverIt) {
-    app::SetCommandLineArguments(std::vector<std::wstring>{L"ferrovane", L"-drive=D:/first", L"-drive=D:/second"});
-    EXPECT_EQ(platform::DriveDirectory(L'd').string(), "/first");
+TEST_F(DriveMapTest, FirstOptionWinsAndSetMappingWinsOverIt) {
+    const Args args{L"ferrovane", L"-drive=D:/first", L"-drive=D:/second"};
+    EXPECT_EQ(platform::DriveDirectory(L'd', args).string(), "/first");
     platform::SetDriveMapping(L'D', "/from/test");
-    EXPECT_EQ(platform::MapWindowsPath(std::wstring_view(L"d:\\kimage")).string(), "/from/test/kimage");
+    EXPECT_EQ(platform::MapWindowsPath(std::wstring_view(L"d:\\kimage"), args).string(), "/from/test/kimage");
     platform::ClearDriveMappings();
-    EXPECT_EQ(platform::DriveDirectory(L'D').string(), "/first");
-    EXPECT_TRUE(platform::DriveDirectory(L'1').empty());
+    EXPECT_EQ(platform::DriveDirectory(L'D', args).string(), "/first");
+    EXPECT_TRUE(platform::DriveDirectory(L'1', args).empty());
 }
 
 TEST_F(DriveMapTest, GbkBackslashTrailBytesAreNotSeparators) {
     // "D:\" + GBK for U+76F6 (0xB1 0x5C) + ".ico": the 0x5C belongs to the character.
     std::string gbk = std::string("D:\\") + "\xB1\x5C" + ".ico";
-    std::filesystem::path mapped = platform::MapWindowsPath(std::string_view(gbk));
+    std::filesystem::path mapped = platform::MapWindowsPath(std::string_view(gbk), Args{});
     EXPECT_EQ(mapped.parent_path().string(), "/mnt/d");
     EXPECT_EQ(mapped.filename().string(), "\xE7\x9B\xB6.ico");
 }
