@@ -91,6 +91,19 @@ TEST(Game15DBPathTest, ShortPathsAreInvalid) {
     }
 }
 
+TEST(Game15DBPathTest, AFolderBeyondTheCanonicalLengthStillRecordsItsFiles) {
+    TempDir root;
+    fs::path deep = root.path();
+    while (text::PathToWide(deep).size() < 300) deep /= std::string(40, 'd');
+    WriteFile(deep / "game15.db", "db");
+
+    Game15DBPath location(deep);
+
+    EXPECT_TRUE(location.IsValid()) << Show(deep);
+    EXPECT_EQ(location.Game15Db(), deep / "game15.db");
+    EXPECT_EQ(location.ConfigIni(), deep / "config.ini");
+}
+
 TEST(Game15DBPathTest, ValidityFollowsTheFolderOnDisk) {
     TempDir root;
     WriteFile(root / "old/game15.db", "db");
