@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/PathFunctions.h"
-#include "text/Encoding.h"
 #include "text/PathText.h"
 
 namespace datapaths {

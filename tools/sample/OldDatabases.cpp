@@ -287,7 +287,7 @@ void WriteShortcuts(sqlite::CppSQLite3DB& db, const Counts& n, const std::vector
     }
     add("0", 1, "", "", "", 1);
     add("abc", 1, "", "", "", 1);
-    add("1001", 1, "", "", "", 0);  // no area: not migrated (replaces nothing when 1001 exists)
+    add("1001", 1, "", "", "", 0);  // no area: not migrated
     // Type 2: classes.
     const std::array<std::pair<const char*, int>, 6> classes = {
         {{"2006", 2006}, {"7", 2006}, {"8", 9999}, {"1111", 1111}, {"12", 1111}, {"2039", 2039}}};

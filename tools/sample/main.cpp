@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr int kMaxScale = 100000;
+constexpr int kMaxScale = 10000;
 
 int Usage() {
     std::fputs(
         "usage: ferrovane-sample DIR [--scale N]\n"
         "  Writes an old and a 2018 Tarvolt installation, a service table and an image drive\n"
-        "  into DIR. N (1 to 100000, default 1) multiplies the row counts.\n",
+        "  into DIR. N (1 to 10000, default 1) multiplies the row counts.\n",
         stderr);
     return 2;
 }
 
 bool ParseScale(std::string_view text, int& scale) {
-    if (text.empty() || text.size() > 6) return false;
+    if (text.empty() || text.size() > 5) return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
