@@ -1,8 +1,63 @@
 #include "migration/DBMigrTable.h"
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <utility>
+#include <vector>
+
+#include "app/Log.h"
+#include "migration/MigrationError.h"
+#include "migration/SqlText.h"
+#include "migration/TargetWriter.h"
+#include "sqlite/CppSQLite3DB.h"
+#include "text/Encoding.h"
 
 namespace migration {
+namespace {
+
+// What a source column means for the target; the same on every row of the query, so it is
+// worked out once per column. The fallback column is looked up on the first row that needs
+// it, which is when a missing fallback column raises.
+struct ColumnPlan {
+    std::string sourceName;
+    std::string quotedTarget;  // empty when the column is not copied
+    std::optional<int> fallbackIndex;
+    bool fallbackKnown = false;
+};
+
+bool IsMissing(const sqlite::CppSQLite3Query& query, int i) {
+    switch (query.columnType(i)) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_BLOB: {
+            int length = 0;
+            return query.blob(i, length) == nullptr;
+        }
+        default:
+            return query.text(i) == nullptr;
+    }
+}
+
+std::size_t ValueLength(const sqlite::CppSQLite3Query& query, int i) {
+    switch (query.columnType(i)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_BLOB: {
+            int length = 0;
+            query.blob(i, length);
+            return static_cast<std::size_t>(length);
+        }
+        default: {
+            const char* value = query.text(i);
+            return value ? std::strlen(value) : 0;
+        }
+    }
+}
+
+}  // namespace
 
 DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, FieldMap fieldMap, std::string where,
                          FieldMap fallbackMap)
@@ -11,6 +66,111 @@ DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, Fi
       fieldMap(std::move(fieldMap)),
       fallbackMap(std::move(fallbackMap)) {}
 
-std::uint32_t DBMigrTable::Migrate() { return 0; }
+std::uint32_t DBMigrTable::Migrate() {
+    sqlite::CppSQLite3DB source;
+    source.open(text::ToUtf8(dbPaths.first).c_str());
+    TableMustExist(source, tables.first);
+
+    sqlite::CppSQLite3DB target;
+    target.open(text::ToUtf8(dbPaths.second).c_str());
+    TableMustExist(target, tables.second);
+
+    const NoCaseSet targetColumns = TableColumns(target, tables.second);
+    if (targetColumns.empty()) throw MigrationError("table[" + tables.second + "] has no fields.");
+
+    const std::string filter = where.empty() ? std::string() : "WHERE " + where;
+    const std::string select = "SELECT * FROM " + tables.first + " " + filter + ";";
+
+    const std::uint32_t total = WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
+        std::uint32_t count = 0;
+        sqlite::CppSQLite3Query query = source.query(select.c_str());
+        const int columnCount = query.columnCount();
+
+        std::vector<ColumnPlan> columns(columnCount);
+        for (int i = 0; i < columnCount; ++i) {
+            ColumnPlan& column = columns[i];
+            column.sourceName = query.columnName(i);
+            auto renamed = fieldMap.find(column.sourceName);
+            const std::string& targetName = renamed != fieldMap.end() ? renamed->second : column.sourceName;
+            if (!targetName.empty() && targetColumns.contains(targetName))
+                column.quotedTarget = QuoteIdentifier(targetName);
+        }
+
+        std::string columnList, placeholders, sql;
+        std::vector<int> valueIndexes;
+        for (; !query.atEnd() && done < limit; ++done, query.next()) {
+            if (columnCount == 0) continue;
+            columnList.clear();
+            placeholders.clear();
+            valueIndexes.clear();
+            for (int i = 0; i < columnCount; ++i) {
+                ColumnPlan& column = columns[i];
+                if (column.quotedTarget.empty()) continue;
+                int valueIndex = i;
+                if (ValueLength(query, i) == 0) {
+                    if (!column.fallbackKnown) {
+                        auto fallback = fallbackMap.find(column.sourceName);
+                        if (fallback != fallbackMap.end())
+                            column.fallbackIndex = query.columnIndex(fallback->second.c_str());
+                        column.fallbackKnown = true;
+                    }
+                    if (column.fallbackIndex) valueIndex = *column.fallbackIndex;
+                    if (IsMissing(query, valueIndex)) continue;
+                }
+                valueIndexes.push_back(valueIndex);
+                columnList += column.quotedTarget;
+                columnList += ',';
+                placeholders += "?,";
+            }
+            if (valueIndexes.empty()) {
+                if (!writer.replaying()) app::log::warn("all fields in {} are null.", tables.first);
+                continue;
+            }
+            columnList.pop_back();
+            placeholders.pop_back();
+            sql = "REPLACE INTO " + tables.second + " (" + columnList + ") VALUES (" + placeholders + ");";
+            sqlite::CppSQLite3Statement& statement = writer.Prepare(sql);
+
+            for (std::size_t j = 0; j < valueIndexes.size(); ++j) {
+                const int param = static_cast<int>(j) + 1;
+                const int index = valueIndexes[j];
+                auto converter = converters.find(query.columnName(index));
+                if (converter != converters.end()) {
+                    if (converter->second) {
+                        const char* value = query.text(index);
+                        statement.bind(param, converter->second(value ? value : "").c_str());
+                        continue;
+                    }
+                    converters.erase(converter);
+                }
+                switch (query.columnType(index)) {
+                    case SQLITE_INTEGER:
+                        // From the text: a double would lose integers beyond 2^53.
+                        statement.bind(param, static_cast<std::int64_t>(std::strtoll(query.text(index), nullptr, 10)));
+                        break;
+                    case SQLITE_FLOAT:
+                        statement.bind(param, query.doubleValue(index));
+                        break;
+                    case SQLITE_BLOB: {
+                        int length = 0;
+                        const unsigned char* bytes = query.blob(index, length);
+                        statement.bind(param, bytes, length);
+                        break;
+                    }
+                    default: {
+                        const char* value = query.text(index);
+                        statement.bind(param, value ? value : "");
+                        break;
+                    }
+                }
+            }
+            count += static_cast<std::uint32_t>(writer.Execute());
+        }
+        return count;
+    });
+
+    app::log::info("processed {} records.", total);
+    return total;
+}
 
 }  // namespace migration

@@ -1,8 +1,60 @@
 #include "migration/DBMigr_Shortcuts.h"
 
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
+#include "app/Log.h"
+#include "migration/TargetWriter.h"
+#include "platform/DriveMap.h"
+#include "sqlite/CppSQLite3DB.h"
+#include "text/Encoding.h"
+#include "text/PathText.h"
+
+namespace fs = std::filesystem;
+
 namespace migration {
+namespace {
+
+const char* const kLoadSql =
+    "SELECT ts.*,ta.aid,tc.cid FROM tShortcut ts LEFT JOIN tShortCutArea ta ON ta.name=ts.name "
+    "LEFT JOIN tShortcutClass tc ON tc.name=ts.name WHERE (ta.aid IS NOT NULL) AND (ts.type<>2 OR (tc.cid IS NOT "
+    "NULL));";
+const char* const kAreaSql = "REPLACE INTO tShortCutArea (name,groupid) VALUES (?,?);";
+const char* const kShortcutSql = "REPLACE INTO tShortcut (name,type,exepath,param,iconpath) VALUES (?,?,?,?,?);";
+
+// The product folder for a database path: two levels above the file. Old data keeps
+// Windows paths, so backslashes and drive letters are mapped first.
+std::string ProductRoot(const std::string& dbPath) {
+    return text::PathToUtf8(platform::MapWindowsPath(std::string_view(dbPath)).parent_path().parent_path());
+}
+
+// A relative path stored with backslashes, as a file under `root`.
+fs::path UnderRoot(const std::string& root, const std::string& relative) {
+    return fs::path(root) / platform::MapWindowsPath(std::string_view(relative));
+}
+
+bool IsRegularFile(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
+// Where an icon path of a custom shortcut points. An absolute Windows path ("D:\x.ico")
+// names its drive; anything else is relative to the old product folder. A drive-relative
+// "D:x.ico" is read as relative too, the way Windows reads it on the product's own drive.
+fs::path IconSource(const std::string& oldRoot, const std::string& iconpath) {
+    std::wstring wide = text::ToWide(iconpath);
+    if (platform::HasDriveLetter(wide)) {
+        if (wide.size() > 2 && (wide[2] == L'\\' || wide[2] == L'/'))
+            return platform::MapWindowsPath(std::wstring_view(wide));
+        wide.erase(0, 2);
+    }
+    return fs::path(oldRoot) / platform::MapWindowsPath(std::wstring_view(wide));
+}
+
+}  // namespace
 
 const std::string DBMigr_Shortcuts::defaultIcon = "client\\shortcut_icon\\default\\default.ico";
 const NoCaseMap<std::string> DBMigr_Shortcuts::systemIconMap = {
@@ -17,12 +69,142 @@ const std::map<int, int> DBMigr_Shortcuts::classIdMap = {
 };
 
 DBMigr_Shortcuts::DBMigr_Shortcuts(std::string name, TextPair dbPaths)
-    : IDBMigration(std::move(name), std::move(dbPaths), {}) {}
+    : IDBMigration(std::move(name), std::move(dbPaths), {}),
+      oldRoot(ProductRoot(this->dbPaths.first)),
+      newRoot(ProductRoot(this->dbPaths.second)) {}
 
-std::uint32_t DBMigr_Shortcuts::Migrate() { return 0; }
-void DBMigr_Shortcuts::Load() {}
-std::uint32_t DBMigr_Shortcuts::Save() { return 0; }
-bool DBMigr_Shortcuts::RenumberClass(ShortcutInfo&) { return true; }
-bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo&) const { return true; }
+std::uint32_t DBMigr_Shortcuts::Migrate() {
+    Load();
+    const std::uint32_t count = Save();
+    app::log::info("processed {} records.", count);
+    return count;
+}
+
+void DBMigr_Shortcuts::Load() {
+    shortcuts.clear();
+    sqlite::CppSQLite3DB source;
+    source.open(text::ToUtf8(dbPaths.first).c_str());
+    sqlite::CppSQLite3Query query = source.query(kLoadSql);
+    if (query.atEnd()) return;
+    const int nameColumn = query.columnIndex("name");
+    const int aidColumn = query.columnIndex("aid");
+    const int typeColumn = query.columnIndex("type");
+    const int cidColumn = query.columnIndex("cid");
+    const int exepathColumn = query.columnIndex("exepath");
+    const int paramColumn = query.columnIndex("param");
+    const int iconpathColumn = query.columnIndex("iconpath");
+    for (; !query.atEnd(); query.next()) {
+        auto info = std::make_shared<ShortcutInfo>();
+        info->name = query.textOr(nameColumn, "");
+        if (info->name.empty()) continue;
+        info->aid = query.textOr(aidColumn, "");
+        if (info->aid.empty()) continue;
+        info->type = query.intOr(typeColumn, 0);
+        if (info->type < 1 || info->type > 5) continue;
+        info->cid = query.intOr(cidColumn, 0);
+        if (info->type == 2 && info->cid == 0) continue;
+        info->exepath = query.textOr(exepathColumn, "");
+        info->param = query.textOr(paramColumn, "");
+        info->iconpath = query.textOr(iconpathColumn, "");
+        shortcuts.push_back(std::move(info));
+    }
+}
+
+bool DBMigr_Shortcuts::RenumberClass(ShortcutInfo& info) {
+    if (info.type != 2) return true;
+    if (info.cid == std::strtol(info.name.c_str(), nullptr, 10)) return true;
+    auto mapped = classIdMap.find(info.cid);
+    if (mapped == classIdMap.end() || mapped->second == 0) return false;
+    info.cid = mapped->second;
+    info.name = std::to_string(mapped->second);
+    return true;
+}
+
+bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo& info) const {
+    switch (info.type) {
+        case 1: {
+            const long id = std::strtol(info.name.c_str(), nullptr, 10);
+            if (id < 1) return false;
+            info.iconpath = fmt::format("client\\local_icon\\{}.ico", id);
+            if (!IsRegularFile(UnderRoot(newRoot, info.iconpath)))
+                info.iconpath = fmt::format("client\\gameicon\\Icon\\{}.ico", id);
+            break;
+        }
+        case 2:
+            if (!RenumberClass(info)) return false;
+            info.iconpath = fmt::format("client\\gameicon\\classicon\\{}.ico", info.cid);
+            break;
+        case 3: {
+            auto mapped = systemIconMap.find(info.iconpath);
+            info.iconpath = mapped != systemIconMap.end() ? mapped->second : std::string();
+            break;
+        }
+        case 4:
+        case 5: {
+            if (info.iconpath.empty()) break;
+            const fs::path file = IconSource(oldRoot, info.iconpath);
+            if (!IsRegularFile(file)) {
+                info.iconpath = defaultIcon;
+                break;
+            }
+            const std::string relative = "client\\shortcut_icon\\" + text::PathToUtf8(file.filename());
+            const fs::path copy = UnderRoot(newRoot, relative);
+            std::error_code ec;
+            if (!fs::is_directory(copy.parent_path(), ec)) fs::create_directories(copy.parent_path());
+            fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+            info.iconpath = relative;
+            break;
+        }
+        default:
+            return false;
+    }
+    if (info.iconpath.empty()) info.iconpath = defaultIcon;
+    return true;
+}
+
+std::uint32_t DBMigr_Shortcuts::Save() {
+    sqlite::CppSQLite3DB target;
+    target.open(text::ToUtf8(dbPaths.second).c_str());
+
+    // Records are rewritten while they are saved; a batched write that has to be done again
+    // starts from the loaded values.
+    std::vector<ShortcutInfo> loaded;
+    loaded.reserve(shortcuts.size());
+    for (const auto& info : shortcuts) loaded.push_back(*info);
+
+    return WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
+        for (std::size_t i = 0; i < shortcuts.size(); ++i) *shortcuts[i] = loaded[i];
+
+        // First record of each name, in byte order of the name.
+        std::map<std::string, std::shared_ptr<ShortcutInfo>> byName;
+        for (const auto& info : shortcuts) {
+            if (done >= limit) return 0u;
+            if (RenumberClass(*info)) {
+                sqlite::CppSQLite3Statement& statement = writer.Prepare(kAreaSql);
+                statement.bind(1, info->name.c_str());
+                statement.bind(2, info->aid.c_str());
+                writer.Execute();
+                byName.emplace(info->name, info);
+            }
+            ++done;
+        }
+
+        std::uint32_t count = 0;
+        for (auto& [name, info] : byName) {
+            if (done >= limit) break;
+            if (ResolveIcon(*info)) {
+                sqlite::CppSQLite3Statement& statement = writer.Prepare(kShortcutSql);
+                statement.bind(1, info->name.c_str());
+                statement.bind(2, static_cast<int>(info->type));
+                statement.bind(3, info->exepath.c_str());
+                statement.bind(4, info->param.c_str());
+                statement.bind(5, info->iconpath.c_str());
+                count += static_cast<std::uint32_t>(writer.Execute());
+            }
+            ++done;
+        }
+        return count;
+    });
+}
 
 }  // namespace migration

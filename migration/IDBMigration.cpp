@@ -1,5 +1,7 @@
 #include "migration/IDBMigration.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include "app/Log.h"
@@ -27,12 +29,45 @@ void IDBMigration::SetConverter(const std::string& key, Converter converter) {
 void IDBMigration::SetWriteBatching(bool on) { writeBatching = on; }
 bool IDBMigration::WriteBatching() { return writeBatching; }
 
+namespace {
+
+// sqlite3_mprintf text, released when the holder goes away.
+struct SqlText {
+    char* text;
+    ~SqlText() { sqlite3_free(text); }
+};
+
+}  // namespace
+
 bool TableMustExist(sqlite::CppSQLite3DB& db, const std::string& table) {
+    // %q keeps a quote in the name from ending the literal.
+    SqlText sql{sqlite3_mprintf(
+        "select count(*) from sqlite_master where type='table' and upper(name)=upper('%q')", table.c_str())};
+    int count = 0;
+    try {
+        if (sql.text) count = db.scalar(sql.text);
+    } catch (const sqlite::CppSQLite3Exception&) {
+        count = 0;
+    }
+    if (count <= 0) throw MigrationError("table[" + table + "] not exists.");
     return true;
 }
 
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {
-    return {};
+    // The name goes in as a quoted literal: a bracketed name cannot hold a ']'.
+    SqlText sql{sqlite3_mprintf("PRAGMA table_info('%q')", table.c_str())};
+    NoCaseSet columns;
+    if (!sql.text) return columns;
+    try {
+        sqlite::CppSQLite3Query query = db.query(sql.text);
+        if (query.atEnd()) return columns;
+        const int nameColumn = query.columnIndex("name");
+        for (; !query.atEnd(); query.next()) columns.insert(query.textOr(nameColumn, ""));
+    } catch (const sqlite::CppSQLite3Exception& e) {
+        app::log::warn("{}", e.message());
+        columns.clear();
+    }
+    return columns;
 }
 
 }  // namespace migration
