@@ -58,7 +58,16 @@ ImageTransition::ImageTransition(fs::path folder) : folder_(std::move(folder)) {
 
 bool ImageTransition::IsValidName(std::wstring_view name) {
     static const std::wregex rule(LR"(^[一-龥_\-\(\)\[\]a-zA-Z0-9 ]+$)", std::regex::ECMAScript);
-    return std::regex_match(name.begin(), name.end(), rule);
+    // The standard library matches with one stack frame per character, so a very long name
+    // from the database would overflow the stack. A name matches exactly when every slice
+    // of it does, so it is matched slice by slice.
+    constexpr std::size_t kSlice = 512;
+    if (name.empty()) return false;
+    for (std::size_t at = 0; at < name.size(); at += kSlice) {
+        std::wstring_view slice = name.substr(at, kSlice);
+        if (!std::regex_match(slice.begin(), slice.end(), rule)) return false;
+    }
+    return true;
 }
 
 bool ImageTransition::Load(const RowMap& row, const RowMaps& restorePointRows) {

@@ -58,6 +58,15 @@ TEST(ImageName, Rule) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImageTransition::IsValidName(c.name), c.valid) << text::WideToUtf8(c.name);
+
+    // Names far longer than any folder name are judged too, without exhausting the stack.
+    std::wstring longName(300000, L'a');
+    EXPECT_TRUE(ImageTransition::IsValidName(longName));
+    longName[299999] = L'.';
+    EXPECT_FALSE(ImageTransition::IsValidName(longName));
+    longName[299999] = L'a';
+    longName[512] = L'/';
+    EXPECT_FALSE(ImageTransition::IsValidName(longName));
 }
 
 TEST(ImageLoad, EveryCheckAndItsMessage) {
