@@ -1,0 +1,23 @@
+// Steps 23 to 26: shortcuts, wallpapers and the desktop-show row.
+#include "datapaths/GameDBPath.h"
+#include "migration/DBMigrFunctor.h"
+#include "migration/DBMigrTable.h"
+#include "migration/DBMigr_Shortcuts.h"
+#include "plan/vxDatabaseProc.h"
+
+namespace plan {
+
+using migration::DBMigr_Shortcuts;
+using migration::DBMigrFunctor;
+using migration::DBMigrTable;
+using migration::FieldMap;
+using migration::TextPair;
+
+void vxDatabaseProc::AddDesktopSteps() {
+    Append<DBMigr_Shortcuts>("快捷方式", OldDbPair(newLocation_->VxServiceDb()));
+    Append<DBMigrTable>("桌面壁纸", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tWallPaper", "tWallPaper"});
+    Append<DBMigrTable>("", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tWallPaperArea", "tWallPaperArea"}, FieldMap{{"AID", "groupid"}});
+    Append<DBMigrFunctor>("桌面秀", [this] { return WriteDesktopShow(); });
+}
+
+}  // namespace plan

@@ -1,0 +1,70 @@
+// Game files outside the databases: the icon of every game and the effect folder.
+#include <fstream>
+#include <string>
+
+#include "app/Log.h"
+#include "datapaths/GameDBPath.h"
+#include "platform/FolderCopy.h"
+#include "platform/PathFunctions.h"
+#include "platform/Profile.h"
+#include "plan/Database.h"
+#include "plan/vxDatabaseProc.h"
+#include "text/PathText.h"
+
+namespace plan {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The product folder is the parent of the data folder; a trailing separator must not make
+// the data folder its own parent.
+fs::path ProductFolder(const fs::path& dataFolder) {
+    fs::path folder = dataFolder;
+    if (folder.filename().empty() && folder.has_parent_path()) folder = folder.parent_path();
+    return folder.parent_path();
+}
+
+}  // namespace
+
+std::uint32_t vxDatabaseProc::ExportGameIcons() const {
+    const fs::path iconDb = oldLocation_->FilePath(L"icon15.db");
+    if (iconDb.empty() || !platform::PathFileExists(iconDb)) return 0;
+
+    const fs::path folder = newLocation_->LocalIconFolder();
+    fs::create_directories(folder);
+
+    sqlite::CppSQLite3DB db;
+    OpenDatabase(db, iconDb);
+    auto q = db.query("SELECT gid,data FROM tIconList;");
+    std::uint32_t count = 0;
+    for (; !q.atEnd(); q.next()) {
+        const int gid = q.intOr(q.columnIndex("gid"), 0);
+        const fs::path path = folder / (std::to_string(gid) + ".ico");
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            app::log::warn("can't write file: {}", text::PathToUtf8(path));
+            continue;
+        }
+        int length = 0;
+        const unsigned char* data = q.blob(q.columnIndex("data"), length);
+        if (data && length > 0) {
+            out.write(reinterpret_cast<const char*>(data), length);
+            out.close();
+            if (!out) {
+                app::log::warn("can't write file: {}", text::PathToUtf8(path));
+                continue;
+            }
+            ++count;
+        }
+    }
+    if (count > 0) platform::WriteProfileString(folder / "userdisk.ini", L"config", L"status", L"0");
+    return count;
+}
+
+std::uint32_t vxDatabaseProc::CopyEffectFolder() const {
+    const fs::path from = ProductFolder(oldLocation_->Folder()) / "geffect";
+    const fs::path to = ProductFolder(newLocation_->Folder()) / "geffect";
+    return platform::CopyFolderTree(from, to) ? 1 : 0;
+}
+
+}  // namespace plan

@@ -1,0 +1,32 @@
+// Steps 7, 8 and 20 to 22: speed limits, the game list, the per-game configuration and
+// the game icons.
+#include "datapaths/GameDBPath.h"
+#include "migration/DBMigrFunctor.h"
+#include "migration/DBMigrTable.h"
+#include "plan/vxDatabaseProc.h"
+
+namespace plan {
+
+using migration::DBMigrFunctor;
+using migration::DBMigrTable;
+using migration::FieldMap;
+using migration::TextPair;
+
+void vxDatabaseProc::AddGameSteps() {
+    Append<DBMigrTable>("下载限速", OldDbPair(newLocation_->VxGameMgrDb()), TextPair{"tSpeedLimit", "tSpeedLimit"});
+    Append<DBMigrTable>("游戏列表", OldDbPair(newLocation_->VxGameMgrDb()), TextPair{"tGameList", "tGameList"},
+                        FieldMap{{"gsvrpath", "downpath"}, {"svrver", "downver"}},
+                        "idcdelete=0 AND svrver>0 AND gsvrpath<>'' ",
+                        FieldMap{{"grungame", "grungame2"}, {"gparameter", "gparameter2"}, {"gprogress", "gprogress2"}});
+}
+
+void vxDatabaseProc::AddEffectSteps() {
+    Append<DBMigrTable>("游戏效果", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tUserConfig", "tUserConfig"}, FieldMap{{"GID", "gameid"}});
+    Append<DBMigrTable>("客户机效果", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tGameConfig", "tGameConfig"}, FieldMap{{"GID", "gameid"}});
+}
+
+void vxDatabaseProc::AddGameIconStep() {
+    Append<DBMigrFunctor>("游戏图标", [this] { return ExportGameIcons(); });
+}
+
+}  // namespace plan
