@@ -9,16 +9,15 @@
 
 namespace {
 
-using plantest::Exec;
-using plantest::Query;
+using plantest::Rows;
 
 class OptionFixups : public plantest::PlanFixture {
 protected:
     void SetUp() override {
-        Exec(OldDb("game15.db"),
+        game15.Exec(
              "INSERT INTO tOption VALUES('hdmiforbidden','1'),('DisplayPnpEnable','2'),('usbpnpenable',NULL),"
              "('o''brien','5');");
-        Exec(NewDb("vxdiskless.db"), "CREATE TABLE tPcBaseInfo(name TEXT PRIMARY KEY, pnpoption INTEGER);");
+        vxdiskless.Exec("CREATE TABLE tPcBaseInfo(name TEXT PRIMARY KEY, pnpoption INTEGER);");
         OpenPlan();
     }
 };
@@ -48,11 +47,10 @@ TEST_F(OptionFixups, SetPnpOptionBitChangesEveryClient) {
         {256, true, 16, 272},  {16, false, 272, 256},  {16, true, -1, -1},         {256, false, -1, -257},
     };
     for (const auto& c : cases) {
-        Exec(NewDb("vxdiskless.db"), "DELETE FROM tPcBaseInfo; INSERT INTO tPcBaseInfo VALUES('pc1'," +
-                                         std::to_string(c.before) + "),('pc2'," + std::to_string(c.before) + ");");
+        vxdiskless.Exec("DELETE FROM tPcBaseInfo; INSERT INTO tPcBaseInfo VALUES('pc1'," + std::to_string(c.before) +
+                        "),('pc2'," + std::to_string(c.before) + ");");
         EXPECT_EQ(plan.SetPnpOptionBit(c.bit, c.set), 2u) << c.bit << " " << c.set << " " << c.before;
-        EXPECT_EQ(Query(NewDb("vxdiskless.db"), "SELECT DISTINCT pnpoption FROM tPcBaseInfo"),
-                  plantest::Rows{{std::to_string(c.after)}})
+        EXPECT_EQ(vxdiskless.Select("SELECT DISTINCT pnpoption FROM tPcBaseInfo"), Rows{std::to_string(c.after)})
             << c.bit << " " << c.set << " " << c.before;
     }
 }
@@ -69,11 +67,10 @@ TEST_F(OptionFixups, ClearConsolePasswordUnlessConsoleLoginIsOn) {
     for (const auto& c : cases) {
         std::string sql = "DELETE FROM tOption; INSERT INTO tOption VALUES('kconsoleloginpassword','secret');";
         if (c.loginRow) sql += std::string("INSERT INTO tOption VALUES('MeAbleLogin',") + c.loginRow + ");";
-        Exec(NewDb("vxservice.db"), sql);
+        vxservice.Exec(sql);
         const char* label = c.loginRow ? c.loginRow : "(no row)";
         EXPECT_EQ(plan.ClearConsolePassword(), c.count) << label;
-        EXPECT_EQ(Query(NewDb("vxservice.db"), "SELECT value FROM tOption WHERE name='kconsoleloginpassword'"),
-                  plantest::Rows{{c.password}})
+        EXPECT_EQ(vxservice.Select("SELECT value FROM tOption WHERE name='kconsoleloginpassword'"), Rows{c.password})
             << label;
     }
 }
@@ -92,23 +89,23 @@ TEST_F(OptionFixups, ConvertLoadModeCarriesTheIniValue) {
         {nullptr, 0, -1},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(OldDb("config.ini"));
-        std::filesystem::remove(NewDb("config.ini"));
-        if (c.oldIni) testsupport::WriteFile(OldDb("config.ini"), c.oldIni);
+        std::filesystem::remove(oldData / "config.ini");
+        std::filesystem::remove(newData / "config.ini");
+        if (c.oldIni) testsupport::WriteFile(oldData / "config.ini", c.oldIni);
         const char* label = c.oldIni ? c.oldIni : "(no file)";
         EXPECT_EQ(plan.ConvertLoadMode(), c.result) << label;
-        EXPECT_EQ(std::filesystem::exists(NewDb("config.ini")), c.newValue != -1) << label;
-        EXPECT_EQ(images::IniFile(NewDb("config.ini")).GetSection(L"kdiskless")->ReadInt(L"enableloadmode", -1),
+        EXPECT_EQ(std::filesystem::exists(newData / "config.ini"), c.newValue != -1) << label;
+        EXPECT_EQ(images::IniFile(newData / "config.ini").GetSection(L"kdiskless")->ReadInt(L"enableloadmode", -1),
                   c.newValue)
             << label;
     }
 }
 
 TEST_F(OptionFixups, ConvertLoadModeKeepsTheRestOfTheNewIni) {
-    testsupport::WriteFile(OldDb("config.ini"), "[vdisk]\nenableloadmode=3\n");
-    testsupport::WriteFile(NewDb("config.ini"), "; kept\n[kdiskless]\nenableloadmode=1\nport=9\n");
+    testsupport::WriteFile(oldData / "config.ini", "[vdisk]\nenableloadmode=3\n");
+    testsupport::WriteFile(newData / "config.ini", "; kept\n[kdiskless]\nenableloadmode=1\nport=9\n");
     EXPECT_EQ(plan.ConvertLoadMode(), 1u);
-    EXPECT_EQ(testsupport::ReadFile(NewDb("config.ini")), "; kept\n[kdiskless]\nenableloadmode=3\nport=9\n");
+    EXPECT_EQ(testsupport::ReadFile(newData / "config.ini"), "; kept\n[kdiskless]\nenableloadmode=3\nport=9\n");
 }
 
 }  // namespace
