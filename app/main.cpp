@@ -1,18 +1,35 @@
-// ferrovane: converts the old Tarvolt data into its 2018 version.
+// ferrovane: converts the old Tarvolt data into its 2018 version, in a wizard or, with
+// -unattended, without windows.
+#include <QCoreApplication>
+
 #include <iostream>
 
 #include "app/CommandLine.h"
-#include "app/Log.h"
+#include "app/Options.h"
 #include "app/RunLog.h"
+#include "app/console/UnattendedRun.h"
+#include "app/wizard/WizardApp.h"
 #include "text/Encoding.h"
 
 int main(int argc, char** argv) {
     app::RunTimestamp();
     app::SetCommandLineArguments(argc, argv);
-    app::SetupRunLog();
-    app::log::info("ferrovane start-up");
-    std::cout << "run log: " << text::WideToUtf8(app::LogFilePath()) << "\n";
-    app::CloseRunLog();
-    app::ShutdownRunLog();
-    return 0;
+
+    const app::CommandLineCheck check = app::CheckCommandLine();
+    if (check.help) {
+        std::cout << app::UsageText();
+        return 0;
+    }
+    if (!check.unknown.empty()) {
+        std::cerr << "ferrovane: unknown argument '" << text::WideToUtf8(check.unknown) << "'\n" << app::UsageText();
+        return 2;
+    }
+
+    if (app::HasCommandLineFlag(L"-unattended")) {
+        QCoreApplication application(argc, argv);
+        const int code = app::console::RunUnattended(std::cout, std::cerr);
+        app::ShutdownRunLog();
+        return code;
+    }
+    return app::wizard::RunWizardApp(argc, argv);
 }

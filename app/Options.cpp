@@ -1,0 +1,67 @@
+#include "app/Options.h"
+
+#include <cwctype>
+
+#include "app/CommandLine.h"
+
+namespace app {
+namespace {
+
+constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore="};
+constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun"};
+constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
+
+std::wstring Normalised(std::wstring_view arg) {
+    size_t b = 0, e = arg.size();
+    while (b < e && std::iswspace(arg[b])) ++b;
+    while (e > b && std::iswspace(arg[e - 1])) --e;
+    std::wstring s(arg.substr(b, e - b));
+    for (auto& c : s)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return s;
+}
+
+}  // namespace
+
+CommandLineCheck CheckCommandLine() {
+    CommandLineCheck check;
+    const auto& args = CommandLineArguments();
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::wstring arg = Normalised(args[i]);
+        bool known = false;
+        for (auto o : kValueOptions) known = known || arg.starts_with(o);
+        for (auto f : kFlags) known = known || arg == f;
+        for (auto h : kHelp)
+            if (arg == h) check.help = known = true;
+        if (!known && check.unknown.empty()) check.unknown = args[i];
+    }
+    return check;
+}
+
+bool HasCommandLineFlag(std::wstring_view flag) {
+    const auto& args = CommandLineArguments();
+    const std::wstring wanted = Normalised(flag);
+    for (size_t i = 1; i < args.size(); ++i)
+        if (Normalised(args[i]) == wanted) return true;
+    return false;
+}
+
+std::string UsageText() {
+    return "usage: ferrovane [-source=PATH] [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
+           "       ferrovane -unattended -source=PATH [-dryrun] [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
+           "       ferrovane -unattended -restore=ARCHIVE [-log=LEVEL] [-services=FILE]\n"
+           "\n"
+           "Converts the old Tarvolt data (game15.db and its companions) into the 2018 version.\n"
+           "Without -unattended the wizard opens.\n"
+           "\n"
+           "  -source=PATH      the old game15.db, or the folder that holds it\n"
+           "  -log=LEVEL        trace or debug; anything else logs at info\n"
+           "  -unattended       run without windows or questions; exit 0 on success, 1 on failure,\n"
+           "                    2 on a bad command line, a missing installation or a missing source\n"
+           "  -dryrun           with -unattended: convert copies in a temporary folder, change nothing\n"
+           "  -restore=ARCHIVE  with -unattended: put the databases of a backup archive back\n"
+           "  -services=FILE    control the services listed in a service table file, not systemd\n"
+           "  -drive=X:DIR      the folder that drive letter X of the old data means (default /mnt/x)\n";
+}
+
+}  // namespace app

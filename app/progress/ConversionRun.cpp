@@ -1,0 +1,287 @@
+#include "app/progress/ConversionRun.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/Log.h"
+#include "app/progress/LineText.h"
+#include "images/vxImageProc.h"
+#include "migration/IDBMigration.h"
+#include "plan/vxDatabaseProc.h"
+#include "services/vxServiceProc.h"
+#include "sqlite/CppSQLite3Exception.h"
+#include "text/Encoding.h"
+#include "text/PathText.h"
+
+namespace app::progress {
+namespace {
+
+constexpr auto kCollectWait = std::chrono::milliseconds(1);
+constexpr const char* kRunnerName = "CWizardProgressDlg::InitProgress";
+
+struct ServiceEntry {
+    const wchar_t* name;
+    const wchar_t* label;
+};
+constexpr ServiceEntry kServices[] = {
+    {L"vxserver", L"主服务"},
+    {L"vxgamemgr", L"游戏更新服务"},
+    {L"vxdiskless", L"镜像和虚拟盘服务"},
+};
+
+}  // namespace
+
+ConversionRun::ConversionRun(RunView& view, QObject* parent) : QObject(parent), view_(view) {}
+
+ConversionRun::~ConversionRun() {
+    for (auto& [id, timer] : timers_) timer->stop();
+    WaitForJobs();
+}
+
+template <typename R>
+R ConversionRun::Send(std::function<R()> call) {
+    if (QThread::currentThread() == thread()) return call();
+    R result{};
+    QMetaObject::invokeMethod(this, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void ConversionRun::Start() {
+    view_.SetProgressRange(0, 10000);
+    stages_ = {&ConversionRun::StopServices, &ConversionRun::ConvertDatabase, &ConversionRun::ConvertImages};
+    StartTimer(0, &ConversionRun::InitProgress);
+}
+
+void ConversionRun::StartTimer(int id, void (ConversionRun::*handler)(int)) {
+    KillTimer(id);
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(tickMs_);
+    connect(timer.get(), &QTimer::timeout, this, [this, id, handler] { (this->*handler)(id); });
+    timer->start();
+    timers_[id] = std::move(timer);
+}
+
+void ConversionRun::KillTimer(int id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->stop();
+    // The timer may be the one whose tick is running now: let the event loop delete it.
+    it->second.release()->deleteLater();
+    timers_.erase(it);
+}
+
+void ConversionRun::InitProgress(int k) {
+    KillTimer(k);
+    if (k < static_cast<int>(stages_.size())) {
+        bool ok = false;
+        try {
+            ok = (this->*stages_[k])();
+        } catch (const std::exception& e) {
+            log::error("error: '{}' in {}({:d});", e.what(), kRunnerName, k);
+        } catch (...) {
+            log::error("unknown error in {}({:d})", kRunnerName, k);
+        }
+        if (ok) {
+            StartTimer(k, &ConversionRun::PollJobs);
+        } else {
+            failed_ = true;
+            if (k == static_cast<int>(stages_.size()) - 1)
+                StartTimer(k, &ConversionRun::PollJobs);
+            else
+                Halt();
+        }
+    } else {
+        const bool success = !failed_;
+        // Posted, as the frame receives it: the outcome arrives after this tick is done.
+        QMetaObject::invokeMethod(this, [this, success] { view_.Finished(success); }, Qt::QueuedConnection);
+    }
+    ScrollToLastLine();
+}
+
+void ConversionRun::PollJobs(int k) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->wait_for(kCollectWait) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        bool result = false;
+        try {
+            result = it->get();
+        } catch (const std::exception& e) {
+            log::error("{}", e.what());
+        } catch (const sqlite::CppSQLite3Exception& e) {
+            log::error("{}", e.message());
+        } catch (...) {
+            log::error("strategy execute future: unknown error.");
+        }
+        it = pending_.erase(it);
+        if (!result) {
+            failed_ = true;
+            if (k == 0) {
+                KillTimer(0);
+                Halt();
+                return;
+            }
+        }
+    }
+    if (pending_.empty()) {
+        KillTimer(k);
+        StartTimer(k + 1, &ConversionRun::InitProgress);
+    }
+}
+
+void ConversionRun::Halt() {
+    halted_ = true;
+    view_.EnableNext();
+    view_.AddLine(HaltLine());
+}
+
+void ConversionRun::ScrollToLastLine() { view_.SetTopIndex(view_.LineCount() - 1); }
+
+void ConversionRun::LineResult(int index, const std::wstring& result) {
+    std::wstring line;
+    if (index != -1) {
+        line = view_.LineText(index);
+        view_.DeleteLine(index);
+    }
+    view_.SetTopIndex(view_.InsertLine(index, WithResult(line, result)));
+}
+
+bool ConversionRun::StopServices() {
+    if (!services_) services_ = serviceFactory_ ? serviceFactory_() : std::make_shared<services::vxServiceProc>();
+    for (const auto& service : kServices) {
+        std::wstring name = service.name, label = service.label;
+        pending_.push_back(std::async(std::launch::async, [this, name, label] { return RunStopJob(name, label); }));
+    }
+    return true;
+}
+
+bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& label) {
+    const std::wstring line = StopLine(label);
+    const int index = Send<int>([&] { return view_.AddLine(line); });
+    const bool stopped = services_->Stop(name);
+    Send<int>([&] {
+        LineResult(index, ActionResult(stopped));
+        view_.SetProgressPosition(view_.ProgressPosition() + stepDelta_);
+        return 0;
+    });
+    return stopped;
+}
+
+bool ConversionRun::ConvertDatabase() {
+    if (!planBuilt_) {
+        const std::wstring installFolder = services_ ? services_->installFolder : std::wstring();
+        Steps steps;
+        bool ready;
+        if (planBuilder_) {
+            ready = planBuilder_(source_, installFolder, steps);
+        } else {
+            plan_ = std::make_shared<plan::vxDatabaseProc>();
+            ready = plan_->Open(source_, installFolder) && plan_->Init();
+            if (ready) steps = plan_->steps();
+        }
+        if (!ready) {
+            plan_.reset();
+            return false;
+        }
+        steps_ = std::move(steps);
+        planBuilt_ = true;
+    }
+    const int n = static_cast<int>(steps_.size());
+    if (n <= 0) return true;
+    const int upper = view_.ProgressUpper();
+    const int position = view_.ProgressPosition();
+    stepDelta_ = (upper * 9 / 10 - position) / n;
+    pending_.push_back(std::async(std::launch::async, [this] { return RunDatabaseJob(steps_); }));
+    return true;
+}
+
+bool ConversionRun::RunDatabaseJob(const Steps& steps) {
+    bool allSucceeded = true;
+    for (const auto& step : steps) {
+        int index = -1;
+        if (!step->name.empty()) {
+            const std::wstring line = ConvertLine(text::ToWide(step->name));
+            index = Send<int>([&] {
+                int i = view_.AddLine(line);
+                view_.SetTopIndex(i);
+                return i;
+            });
+            log::info("migrate database data {} ...", step->name);
+        }
+        bool succeeded = false;
+        std::uint32_t rows = 0;
+        try {
+            rows = step->Migrate();
+            succeeded = true;
+        } catch (const std::exception& e) {
+            log::error("strategy.execute: {}", e.what());
+        } catch (const sqlite::CppSQLite3Exception& e) {
+            log::error("strategy.execute: {}", e.message());
+        } catch (...) {
+            log::error("strategy.execute: unknown error.");
+        }
+        if (!succeeded) allSucceeded = false;
+        if (index != -1) {
+            Send<int>([&] {
+                LineResult(index, StepResult(succeeded, rows));
+                view_.SetProgressPosition(view_.ProgressPosition() + stepDelta_);
+                return 0;
+            });
+        }
+    }
+    return allSucceeded;
+}
+
+bool ConversionRun::ConvertImages() {
+    bool loaded = true;
+    if (!images_) {
+        try {
+            images_ = std::make_shared<images::vxImageProc>(text::WideToPath(source_));
+            loaded = images_->FindImagePath();
+            if (loaded) loaded = images_->LoadKimage();
+        } catch (...) {
+            log::error("load image, unknown error.");
+            loaded = false;
+        }
+    }
+    int converted = 0, errors = 0;
+    if (images_) {
+        for (const auto& image : images_->Images()) {
+            try {
+                if (image->Convert()) ++converted;
+            } catch (const std::exception& e) {
+                ++errors;
+                log::error("{}", e.what());
+                log::error(L"convert image (name[{}], folder[{}]) failed, manually import in vxconsole please.",
+                           image->Name(), text::PathToWide(image->Folder()));
+            } catch (...) {
+                ++errors;
+                log::error(L"convert image (name[{}], folder[{}]) unknown error, manually import in vxconsole please.",
+                           image->Name(), text::PathToWide(image->Folder()));
+            }
+        }
+    }
+    log::info("convert images: {} images succeed.", converted);
+    if (errors > 0) {
+        failed_ = true;
+        log::warn("\t{} images error.", errors);
+    }
+    view_.AddLine(ImageSummaryLine(converted));
+    view_.SetProgressPosition(view_.ProgressUpper() / 100 * 95);
+    pending_.clear();
+    return loaded && errors == 0;
+}
+
+void ConversionRun::WaitForJobs() {
+    for (auto& job : pending_)
+        while (job.valid() && job.wait_for(kCollectWait) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+}  // namespace app::progress
