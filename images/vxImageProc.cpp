@@ -137,7 +137,8 @@ bool vxImageProc::LoadKimage() {
         db.openExisting(Native(oldLocation_->Game15Db()).c_str(), false);
         sqlite::CppSQLite3Query rows = db.query("SELECT * FROM tImageMgr;");
         for (; !rows.atEnd(); rows.next()) {
-            const fs::path folder = imageRoot_ / text::WideToPath(text::ToWide(rows.textOr(rows.columnIndex("name"), "")));
+            const std::wstring name = text::ToWide(rows.textOr(rows.columnIndex("name"), ""));
+            const fs::path folder = imageRoot_ / text::WideToPath(name);
             if (!IsDirectory(folder)) {
                 app::log::error("image folder '{}' not found.", Native(folder));
                 result = false;
