@@ -9,6 +9,7 @@
 #include "migration/DBMigrSQL.h"
 #include "migration/DBMigrTable.h"
 #include "migration/DBMigr_Shortcuts.h"
+#include "tests/plan/OptionKeys.h"
 #include "tests/plan/PlanFixture.h"
 
 namespace {
@@ -165,7 +166,9 @@ TEST_F(PlanTable, TableStepsCarryTheirFiltersRenamesAndFallbacks) {
         EXPECT_EQ(Map(step->fallbackMap), row.fallbacks) << "step " << row.number;
         const bool convertsImages = row.number == 27;
         EXPECT_EQ(step->converters.size(), convertsImages ? 1u : 0u) << "step " << row.number;
-        if (convertsImages) EXPECT_EQ(step->converters.at("imageid")("3|5"), "3|1;5|1");
+        if (convertsImages) {
+            EXPECT_EQ(step->converters.at("imageid")("3|5"), "3|1;5|1");
+        }
     }
 }
 
@@ -187,22 +190,18 @@ TEST_F(PlanTable, SqlStepsRunTheirFixedTexts) {
     };
     for (const auto& row : rows) {
         auto step = At<migration::DBMigrSQL>(row.number);
-        if (step) EXPECT_EQ(step->sql, row.sql) << "step " << row.number;
+        if (step) {
+            EXPECT_EQ(step->sql, row.sql) << "step " << row.number;
+        }
     }
 }
 
 TEST_F(PlanTable, OptionStepsSplitTheKeys) {
     using Keys = migration::NoCaseSet;
-    const Keys account = {"uusername", "uupassword"};
-    const Keys game = {"dtempdir",   "dtasknum",       "dfibermode",     "dspeed",        "dtimespeed",
-                       "dsyncspeed", "dpushspeed",     "dsyncmode",      "dp2paccelerate", "dmadsloptimize",
-                       "autogameclear", "ratespace",   "mdeleteindexfile"};
-    const Keys diskless = {"multisystemdisptime", "dhcptftpenable", "mwritebacklimit", "prereadenable",
-                           "usbpnpenable",        "videopnpenable", "displaypnpenable", "hdmiforbidden",
-                           "upsuperenable",       "mdumptureeable", "sclanguageid",     "mclipwd",
-                           "forcedshutdown",      "shutdownenable"};
-    const Keys personal = {"menableudisk", "mudiskvol", "mudisksize", "marchivecount",
-                           "mudiskdir",    "menableclean", "mcleancycle"};
+    const Keys& account = plantest::kAccountKeys;
+    const Keys& game = plantest::kGameKeys;
+    const Keys& diskless = plantest::kDisklessKeys;
+    const Keys& personal = plantest::kPersonalDiskKeys;
     const Keys none;
     Keys handled;
     for (const Keys* keys : {&account, &game, &diskless, &personal}) handled.insert(keys->begin(), keys->end());
