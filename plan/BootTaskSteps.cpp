@@ -11,8 +11,9 @@ using migration::FieldMap;
 using migration::TextPair;
 
 void vxDatabaseProc::AddBootTaskSteps() {
-    Append<DBMigrTable>("开机任务", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tBootTask", "tBootTask"}, FieldMap{{"TID", "taskid"}})->SetConverter("imageid", BootImageList);
-    Append<DBMigrTable>("", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tTaskArea", "tTaskArea"}, FieldMap{{"TID", "taskid"}, {"AID", "groupid"}});
+    const DbPair service = OldDbPair(newLocation_->VxServiceDb());
+    Append<DBMigrTable>("开机任务", service, TextPair{"tBootTask", "tBootTask"}, FieldMap{{"TID", "taskid"}})->SetConverter("imageid", BootImageList);
+    Append<DBMigrTable>("", service, TextPair{"tTaskArea", "tTaskArea"}, FieldMap{{"TID", "taskid"}, {"AID", "groupid"}});
 }
 
 }  // namespace plan

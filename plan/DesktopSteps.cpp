@@ -14,9 +14,10 @@ using migration::FieldMap;
 using migration::TextPair;
 
 void vxDatabaseProc::AddDesktopSteps() {
-    Append<DBMigr_Shortcuts>("快捷方式", OldDbPair(newLocation_->VxServiceDb()));
-    Append<DBMigrTable>("桌面壁纸", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tWallPaper", "tWallPaper"});
-    Append<DBMigrTable>("", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tWallPaperArea", "tWallPaperArea"}, FieldMap{{"AID", "groupid"}});
+    const DbPair service = OldDbPair(newLocation_->VxServiceDb());
+    Append<DBMigr_Shortcuts>("快捷方式", service);
+    Append<DBMigrTable>("桌面壁纸", service, TextPair{"tWallPaper", "tWallPaper"});
+    Append<DBMigrTable>("", service, TextPair{"tWallPaperArea", "tWallPaperArea"}, FieldMap{{"AID", "groupid"}});
     Append<DBMigrFunctor>("桌面秀", [this] { return WriteDesktopShow(); });
 }
 

@@ -13,16 +13,18 @@ using migration::FieldMap;
 using migration::TextPair;
 
 void vxDatabaseProc::AddGameSteps() {
-    Append<DBMigrTable>("下载限速", OldDbPair(newLocation_->VxGameMgrDb()), TextPair{"tSpeedLimit", "tSpeedLimit"});
-    Append<DBMigrTable>("游戏列表", OldDbPair(newLocation_->VxGameMgrDb()), TextPair{"tGameList", "tGameList"},
+    const DbPair gameMgr = OldDbPair(newLocation_->VxGameMgrDb());
+    Append<DBMigrTable>("下载限速", gameMgr, TextPair{"tSpeedLimit", "tSpeedLimit"});
+    Append<DBMigrTable>("游戏列表", gameMgr, TextPair{"tGameList", "tGameList"},
                         FieldMap{{"gsvrpath", "downpath"}, {"svrver", "downver"}},
                         "idcdelete=0 AND svrver>0 AND gsvrpath<>'' ",
                         FieldMap{{"grungame", "grungame2"}, {"gparameter", "gparameter2"}, {"gprogress", "gprogress2"}});
 }
 
 void vxDatabaseProc::AddEffectSteps() {
-    Append<DBMigrTable>("游戏效果", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tUserConfig", "tUserConfig"}, FieldMap{{"GID", "gameid"}});
-    Append<DBMigrTable>("客户机效果", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tGameConfig", "tGameConfig"}, FieldMap{{"GID", "gameid"}});
+    const DbPair service = OldDbPair(newLocation_->VxServiceDb());
+    Append<DBMigrTable>("游戏效果", service, TextPair{"tUserConfig", "tUserConfig"}, FieldMap{{"GID", "gameid"}});
+    Append<DBMigrTable>("客户机效果", service, TextPair{"tGameConfig", "tGameConfig"}, FieldMap{{"GID", "gameid"}});
 }
 
 void vxDatabaseProc::AddGameIconStep() {

@@ -32,13 +32,13 @@ void vxDatabaseProc::AddOptionSteps() {
     disklessKeys.insert({"forcedshutdown", "shutdownenable"});
     disklessKeys.erase("mmountdiskatboot");
 
-    Append<DBMigrOption>("账号信息", OldDbPair(newLocation_->VxServiceDb()), accountKeys)->SetConverter("uupassword", PasswordDigest);
+    const DbPair service = OldDbPair(newLocation_->VxServiceDb());
+    Append<DBMigrOption>("账号信息", service, accountKeys)->SetConverter("uupassword", PasswordDigest);
     Append<DBMigrOption>("游戏选项", OldDbPair(newLocation_->VxGameMgrDb()), gameKeys);
     Append<DBMigrOption>("无盘选项", OldDbPair(newLocation_->VxDisklessDb()), disklessKeys);
     Append<DBMigrOption>("个人磁盘设置", OldDbPair(newLocation_->VxPuDiskDb()), personalDiskKeys);
-    // Built last so that it can leave out every key above, and run first so that the
-    // specific steps overwrite what it copied.
-    steps_.push_front(std::make_shared<DBMigrOption>("主服务设置", OldDbPair(newLocation_->VxServiceDb()), KeySet{}, handledOptionKeys_));
+    // Built last, so that it can leave out every key the steps above own; it runs first.
+    steps_.push_front(std::make_shared<DBMigrOption>("主服务设置", service, KeySet{}, handledOptionKeys_));
 }
 
 void vxDatabaseProc::AddUserListStep() {

@@ -23,18 +23,24 @@ vxDatabaseProc::DbPair vxDatabaseProc::SecurityPair() const {
 // move only when their old switch is on; the switch is read from the old ksafe.db, where
 // the filter runs.
 void vxDatabaseProc::AddSecuritySteps() {
-    Append<DBMigrFunctor>("", [paths = SecurityPair()] { return MigrateSecurityOptions(paths); });
-    Append<DBMigrTable>("重要进程保护", SecurityPair(), TextPair{"tProcprotect", "tProcprotect"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
-    Append<DBMigrTable>("连接数限制", SecurityPair(), TextPair{"tNetPro", "tNetPro"});
-    Append<DBMigrTable>("ＡＲＰ攻击防护", SecurityPair(), TextPair{"tArpprotect", "tArpprotect"});
-    Append<DBMigrTable>("端口防护", SecurityPair(), TextPair{"tNetPort", "tNetPort"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
-    Append<DBMigrTable>("窗口拦截", SecurityPair(), TextPair{"tundlg", "tPopWindowStop"}, FieldMap{{"title", "popwindow"}}, "fromwhere=0 OR fromwhere>10");
-    Append<DBMigrTable>("目标ＩＰ拦截", SecurityPair(), TextPair{"tIpAddressStop", "tIpAddressStop"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
-    Append<DBMigrTable>("进程拦截", SecurityPair(), TextPair{"tIlgprocessblack", "tDriverStopBlack"}, FieldMap{{"processname", "drivername"}},
+    const DbPair security = SecurityPair();
+    Append<DBMigrFunctor>("", [security] { return MigrateSecurityOptions(security); });
+    Append<DBMigrTable>("重要进程保护", security, TextPair{"tProcprotect", "tProcprotect"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
+    Append<DBMigrTable>("连接数限制", security, TextPair{"tNetPro", "tNetPro"});
+    Append<DBMigrTable>("ＡＲＰ攻击防护", security, TextPair{"tArpprotect", "tArpprotect"});
+    Append<DBMigrTable>("端口防护", security, TextPair{"tNetPort", "tNetPort"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
+    Append<DBMigrTable>("窗口拦截", security, TextPair{"tundlg", "tPopWindowStop"}, FieldMap{{"title", "popwindow"}}, "fromwhere=0 OR fromwhere>10");
+    Append<DBMigrTable>("目标ＩＰ拦截", security, TextPair{"tIpAddressStop", "tIpAddressStop"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
+    Append<DBMigrTable>("进程拦截", security, TextPair{"tIlgprocessblack", "tDriverStopBlack"}, FieldMap{{"processname", "drivername"}},
                         "(0<>(SELECT COUNT(1) FROM toption WHERE name='processstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)");
-    Append<DBMigrTable>("驱动拦截", SecurityPair(), TextPair{"tDriverStopBlack", "tDriverStopBlack"}, FieldMap{},
+    Append<DBMigrTable>("驱动拦截", security, TextPair{"tDriverStopBlack", "tDriverStopBlack"}, FieldMap{},
                         "(0<>(SELECT COUNT(1) FROM toption WHERE name='driverstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)");
-    Append<DBMigrSQL>(text::PathToUtf8(newLocation_->FilePath(L"ksafe.db")), "UPDATE tProcprotect SET fromwhere=[updatetime] WHERE fromwhere=0;UPDATE tNetPort SET fromwhere=[updatetime] WHERE fromwhere=0;UPDATE tPopWindowStop SET fromwhere=[updatetime] WHERE fromwhere=0;UPDATE tIpAddressStop SET fromwhere=[updatetime] WHERE fromwhere=0;UPDATE tDriverStopBlack SET fromwhere=[updatetime] WHERE fromwhere=0;");
+    Append<DBMigrSQL>(security.second,
+                      "UPDATE tProcprotect SET fromwhere=[updatetime] WHERE fromwhere=0;"
+                      "UPDATE tNetPort SET fromwhere=[updatetime] WHERE fromwhere=0;"
+                      "UPDATE tPopWindowStop SET fromwhere=[updatetime] WHERE fromwhere=0;"
+                      "UPDATE tIpAddressStop SET fromwhere=[updatetime] WHERE fromwhere=0;"
+                      "UPDATE tDriverStopBlack SET fromwhere=[updatetime] WHERE fromwhere=0;");
 }
 
 }  // namespace plan

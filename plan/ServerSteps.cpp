@@ -12,11 +12,12 @@ using migration::FieldMap;
 using migration::TextPair;
 
 void vxDatabaseProc::AddServerSteps() {
-    Append<DBMigrTable>("服务器列表", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tServer", "tServer"},
+    const DbPair service = OldDbPair(newLocation_->VxServiceDb());
+    Append<DBMigrTable>("服务器列表", service, TextPair{"tServer", "tServer"},
                         FieldMap{{"softversion", "serverver"}, {"cpu", "cputype"}, {"os", "osver"}}, "main=1");
-    Append<DBMigrTable>("服务器磁盘", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tDiskMgr", "tServerDiskMng"},
+    Append<DBMigrTable>("服务器磁盘", service, TextPair{"tDiskMgr", "tServerDiskMng"},
                         FieldMap{{"diskdriver", "drive"}, {"disktype", "type"}}, "server IN (SELECT server FROM tServer WHERE main=1)");
-    Append<DBMigrTable>("服务器网卡", OldDbPair(newLocation_->VxServiceDb()), TextPair{"tIpMgr", "tServerIpMng"},
+    Append<DBMigrTable>("服务器网卡", service, TextPair{"tIpMgr", "tServerIpMng"},
                         FieldMap{{"enabled", "enable"}}, "server IN (SELECT server FROM tServer WHERE main=1)");
     Append<DBMigrFunctor>("服务器缓存", [this] { return MigrateServerCache(); });
 }

@@ -1,6 +1,7 @@
 #include "plan/vxDatabaseProc.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "app/Log.h"
 #include "datapaths/GameDBPath.h"
@@ -49,6 +50,7 @@ bool vxDatabaseProc::Open(const std::wstring& fromPath, const std::wstring& toPa
 
 bool vxDatabaseProc::Init() {
     try {
+        if (!oldLocation_ || !newLocation_) throw std::logic_error("the plan has not been opened");
         AddOptionSteps();
         AddUserListStep();
         AddGameSteps();

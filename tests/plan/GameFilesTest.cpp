@@ -52,6 +52,13 @@ TEST_F(GameFiles, WritesOneFilePerGame) {
     EXPECT_EQ(platform::GetProfileString(IconFolder() / "userdisk.ini", L"config", L"status", L"missing"), L"0");
 }
 
+TEST_F(GameFiles, AnIconThatCannotBeWrittenCostsOnlyThatIcon) {
+    IconDb().Exec("CREATE TABLE tIconList(gid INTEGER, data BLOB); INSERT INTO tIconList VALUES(5, x'01'), (6, x'02');");
+    fs::create_directories(IconFolder() / "5.ico");
+    EXPECT_EQ(plan.ExportGameIcons(), 1u);
+    EXPECT_EQ(ReadFile(IconFolder() / "6.ico"), "\x02");
+}
+
 TEST_F(GameFiles, IconsWithoutDataAreNotCountedNorMarked) {
     IconDb().Exec("CREATE TABLE tIconList(gid INTEGER, data BLOB); INSERT INTO tIconList VALUES(5, NULL), (6, NULL);");
     EXPECT_EQ(plan.ExportGameIcons(), 0u);

@@ -338,4 +338,17 @@ TEST(SampleRunFailures, AFailedStepLeavesTheOthersToRun) {
     EXPECT_TRUE(fs::exists(sample.serverFolder / "geffect" / "readme.txt"));
 }
 
+TEST(SampleRunPaths, FolderNamesOutsideCodePage936Convert) {
+    testsupport::TempDir dir;
+    // Hangul has no code page 936 form: the steps must get the paths in UTF-8.
+    const auto sample = sample::WriteSampleInstallation(dir.path() / text::WideToPath(L"\uB370\uC774\uD130 网吧"), 1);
+    plan::vxDatabaseProc plan;
+    ASSERT_TRUE(plan.Open(text::PathToWide(sample.oldDb), text::PathToWide(sample.serverFolder)));
+    ASSERT_TRUE(plan.Init());
+    const auto results = plantest::RunSteps(plan);
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i].ok) << "step " << i + 1 << ": " << results[i].error;
+    EXPECT_EQ(DbBuilder(sample.configFolder / "vxgamemgr.db").Value("SELECT count(*) FROM tGameList WHERE gid<>90001"),
+              std::to_string(sample.copiedGames));
+}
+
 }  // namespace
