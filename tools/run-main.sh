@@ -14,7 +14,7 @@ if [ $# -gt 0 ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ferrovane-sample-XXXXXX")
-"$build/ferrovane-sample" "$work" || exit $?
+"$build/ferrovane-sample" "$work" --clean || exit $?
 echo "sample installation: $work"
 echo
 "$build/ferrovane" -unattended \

@@ -42,12 +42,10 @@ protected:
     void SetUp() override { installation = sample::WriteSampleInstallation(dir / "netbar", 1); }
     void TearDown() override { app::ShutdownRunLog(); }
 
-    // The sample holds one image whose name is invalid on purpose; a clean run needs it gone.
+    // The sample holds one image whose name is invalid on purpose; a clean run goes without it.
     void RemoveInvalidImage() {
-        std::filesystem::remove_all(installation.driveRoot / "kimage" / "win10.1");
-        sqlite::CppSQLite3DB db;
-        db.open(installation.oldDb.c_str());
-        db.exec("DELETE FROM tImageMgr WHERE name = 'win10.1'");
+        std::filesystem::remove_all(dir / "netbar");
+        installation = sample::WriteSampleInstallation(dir / "netbar", 1, false);
     }
 
     std::vector<std::wstring> Arguments() const {

@@ -54,7 +54,7 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     if (!out.flush()) throw fs::filesystem_error("cannot write", file, std::make_error_code(std::errc::io_error));
 }
 
-std::vector<Image> Images(int scale) {
+std::vector<Image> Images(int scale, bool withInvalidImage) {
     std::vector<Image> images = {
         {3, L"win7", L"win7", false, 1, 40960, L"Windows 7 游戏镜像", 9, 2,
          {{3, L"初始安装", L"win7_3", true}, {9, L"update 9", L"win7_9", true}, {12, L"未完成", L"", false}}},
@@ -62,6 +62,7 @@ std::vector<Image> Images(int scale) {
         {7, L"网吧系统", L"网吧系统", true, 2, 61440, L"网吧 (主)", 2, 1, {{2, L"更新 [一]", L"网吧系统_2", true}}},
         {8, L"win10.1", L"win10", false, 1, 51200, L"", 0, 0, {}},
     };
+    if (!withInvalidImage) images.pop_back();
     for (int n = 1; n < scale; ++n) {
         const std::wstring name = fmt::format(L"pool {}", n);
         images.push_back({100 + n, name, fmt::format(L"pool{}", n), false, 1, 30720 + n, L"", 2, 2,
@@ -73,9 +74,9 @@ std::vector<Image> Images(int scale) {
 
 }  // namespace
 
-void WriteSampleImages(const fs::path& driveRoot, const fs::path& game15Db, int scale) {
+void WriteSampleImages(const fs::path& driveRoot, const fs::path& game15Db, int scale, bool withInvalidImage) {
     const fs::path kimage = driveRoot / "kimage";
-    const std::vector<Image> images = Images(scale < 1 ? 1 : scale);
+    const std::vector<Image> images = Images(scale < 1 ? 1 : scale, withInvalidImage);
 
     sqlite::CppSQLite3DB db;
     db.open(text::PathToUtf8(game15Db).c_str());

@@ -18,6 +18,8 @@ namespace sample {
 // points each. The tables tImageMgr and tImageRestorePoint are created when missing and
 // emptied; image folders of the same names are replaced. Raises CppSQLite3Exception or
 // std::filesystem::filesystem_error on failure.
-void WriteSampleImages(const std::filesystem::path& driveRoot, const std::filesystem::path& game15Db, int scale);
+// `withInvalidImage` adds the image whose name the conversion must refuse ("win10.1").
+void WriteSampleImages(const std::filesystem::path& driveRoot, const std::filesystem::path& game15Db, int scale,
+                       bool withInvalidImage = true);
 
 }  // namespace sample

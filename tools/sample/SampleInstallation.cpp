@@ -94,7 +94,7 @@ void WriteServiceTable(const SampleInstallation& s) {
 
 }  // namespace
 
-SampleInstallation WriteSampleInstallation(const fs::path& dir, int scale) {
+SampleInstallation WriteSampleInstallation(const fs::path& dir, int scale, bool withInvalidImage) {
     SampleInstallation installation = Layout(dir, scale < 1 ? 1 : scale);
     fs::create_directories(installation.oldData);
     fs::create_directories(installation.configFolder);
@@ -107,7 +107,7 @@ SampleInstallation WriteSampleInstallation(const fs::path& dir, int scale) {
     WriteNewDatabases(installation);
     WriteNewFiles(installation);
     WriteServiceTable(installation);
-    WriteSampleImages(installation.driveRoot, installation.oldDb, installation.scale);
+    WriteSampleImages(installation.driveRoot, installation.oldDb, installation.scale, withInvalidImage);
     return installation;
 }
 

@@ -72,7 +72,9 @@ struct SampleInstallation {
 
 // Writes a complete pair of installations below `dir` (created when missing). Raises
 // CppSQLite3Exception or std::filesystem::filesystem_error on failure. scale < 1 counts as 1.
-SampleInstallation WriteSampleInstallation(const std::filesystem::path& dir, int scale);
+// `withInvalidImage`: include the image whose name the conversion refuses (tests want it; a
+// demonstration of a clean run does not).
+SampleInstallation WriteSampleInstallation(const std::filesystem::path& dir, int scale, bool withInvalidImage = true);
 
 // The -drive option that maps the sample's image drive, e.g. "-drive=K:/tmp/x/drive-k".
 std::wstring DriveOption(const SampleInstallation& installation);

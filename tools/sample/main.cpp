@@ -15,9 +15,10 @@ constexpr int kMaxScale = 10000;
 
 int Usage() {
     std::fputs(
-        "usage: ferrovane-sample DIR [--scale N]\n"
+        "usage: ferrovane-sample DIR [--scale N] [--clean]\n"
         "  Writes an old and a 2018 Tarvolt installation, a service table and an image drive\n"
-        "  into DIR. N (1 to 10000, default 1) multiplies the row counts.\n",
+        "  into DIR. N (1 to 10000, default 1) multiplies the row counts. --clean leaves out the\n"
+        "  image whose name the conversion refuses.\n",
         stderr);
     return 2;
 }
@@ -39,10 +40,13 @@ bool ParseScale(std::string_view text, int& scale) {
 int main(int argc, char** argv) {
     std::string dir;
     int scale = 1;
+    bool withInvalidImage = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--scale") {
             if (i + 1 >= argc || !ParseScale(argv[++i], scale)) return Usage();
+        } else if (arg == "--clean") {
+            withInvalidImage = false;
         } else if (arg.rfind("--scale=", 0) == 0) {
             if (!ParseScale(arg.substr(8), scale)) return Usage();
         } else if (arg.empty() || arg[0] == '-' || !dir.empty()) {
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
     if (dir.empty()) return Usage();
 
     try {
-        sample::SampleInstallation s = sample::WriteSampleInstallation(dir, scale);
+        sample::SampleInstallation s = sample::WriteSampleInstallation(dir, scale, withInvalidImage);
         std::printf("old database:   %s\n", text::PathToUtf8(s.oldDb).c_str());
         std::printf("server folder:  %s\n", text::PathToUtf8(s.serverFolder).c_str());
         std::printf("service table:  %s\n", text::PathToUtf8(s.serviceTable).c_str());
