@@ -2,7 +2,7 @@
 // which order.
 //
 // The runner creates one plan per conversion, calls Open once and, only when that returned
-// true, Init once; then it runs every step of Steps() from front to back on one worker
+// true, Init once; then it runs every step of steps() from front to back on one worker
 // thread. The callables of the plan's steps capture the plan, so it must outlive its steps'
 // runs. Not thread-safe: Open and Init run on one thread, the steps later on another.
 #pragma once

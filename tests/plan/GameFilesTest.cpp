@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "tests/plan/PlanFixture.h"
 #include "tests/support/TempDir.h"
+#include "text/PathText.h"
 
 namespace {
 
@@ -82,6 +83,14 @@ TEST_F(GameFiles, CopiesTheEffectFolderIntoTheNewProductFolder) {
     EXPECT_EQ(ReadFile(server / "geffect" / "1000" / "effect.dat"), "new effect");
     EXPECT_EQ(ReadFile(server / "geffect" / "readme.txt"), "readme");
     EXPECT_EQ(ReadFile(server / "geffect" / "only-new.txt"), "kept");
+}
+
+TEST_F(GameFiles, ATrailingSeparatorDoesNotMoveTheProductFolder) {
+    WriteFile(oldProduct / "geffect" / "readme.txt", "readme");
+    plan::vxDatabaseProc opened;
+    ASSERT_TRUE(opened.Open(text::PathToWide(oldData) + L"/", text::PathToWide(server) + L"/"));
+    EXPECT_EQ(opened.CopyEffectFolder(), 1u);
+    EXPECT_EQ(ReadFile(server / "geffect" / "readme.txt"), "readme");
 }
 
 }  // namespace
