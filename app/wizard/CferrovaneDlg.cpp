@@ -111,9 +111,12 @@ void CferrovaneDlg::LayoutPage() {
     }
     cancel->move(R - 25 - cancel->width(), cancel->y());
     next->move(cancel->x() - 5 - next->width(), cancel->y());
-    maker->raise();
+    // The maker's label sits on the lower line; it goes on top with the dialog's own
+    // background, so the line runs on beside the label instead of striking through it.
     lowerLine->raise();
     upperLine->raise();
+    maker->setAutoFillBackground(true);
+    maker->raise();
 }
 
 void CferrovaneDlg::OnCommand(int id) {
