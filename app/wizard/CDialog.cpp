@@ -76,7 +76,6 @@ void CDialog::BuildControls(const DialogTemplate& dlg) {
                 button->setAutoDefault(false);
                 int id = c.id;
                 connect(button, &QPushButton::clicked, this, [this, id] {
-                    emit commandSignal(id);
                     if (id == IDOK) {
                         OnOK();
                     } else if (id == IDCANCEL) {

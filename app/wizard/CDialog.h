@@ -60,10 +60,6 @@ public:
     void KillTimer(int id);
     bool HasTimer(int id) const;
 
-signals:
-    // A push button of the template was clicked.
-    void commandSignal(int id);
-
 protected:
     virtual bool OnInitDialog() { return true; }
     // Handles a message; the default answers 0.
