@@ -140,13 +140,13 @@ bool vxImageProc::LoadKimage() {
             const std::wstring name = text::ToWide(rows.textOr(rows.columnIndex("name"), ""));
             const fs::path folder = imageRoot_ / text::WideToPath(name);
             if (!IsDirectory(folder)) {
-                app::log::error("image folder '{}' not found.", Native(folder));
+                Refuse(name, fmt::format("image folder '{}' not found.", Native(folder)));
                 result = false;
                 continue;
             }
             const int id = rows.intOr(rows.columnIndex("id"), 0);
             if (id <= 0) {
-                app::log::error("image id '{}' is not valid.", id);
+                Refuse(name, fmt::format("image id '{}' is not valid.", id));
                 result = false;
                 continue;
             }
@@ -168,6 +168,11 @@ bool vxImageProc::LoadKimage() {
     return result;
 }
 
+void vxImageProc::Refuse(const std::wstring& name, const std::string& error) {
+    app::log::error("{}", error);
+    refused_.push_back({name, error});
+}
+
 bool vxImageProc::LoadFolder(const fs::path& folder, const RowMap& row, const RowMaps& restorePoints) {
     app::log::info("load image folder: {}", Native(folder));
     try {
@@ -176,8 +181,8 @@ bool vxImageProc::LoadFolder(const fs::path& folder, const RowMap& row, const Ro
         images_.push_back(std::move(image));
         return true;
     } catch (const std::exception& e) {
-        app::log::error("load image folder[{}] failed, {} exception: {}.", Native(folder), "vxImageProc::LoadFolder",
-                        e.what());
+        Refuse(text::PathToWide(folder.filename()), fmt::format("load image folder[{}] failed, {} exception: {}.",
+                                                                Native(folder), "vxImageProc::LoadFolder", e.what()));
         app::log::warn(kManualImportHint);
         return false;
     }

@@ -45,14 +45,27 @@ public:
     // stable ones, without 0.0.0.0, 127.0.0.1 and 255.255.255.255.
     static std::set<std::uint32_t> GetLocalAddresses();
 
+    // A tImageMgr row that could not be loaded, with the error text that was logged for it.
+    struct RefusedImage {
+        std::wstring name;
+        std::string error;
+    };
+
     const std::vector<std::shared_ptr<ImageTransition>>& Images() const { return images_; }
+    // The rows refused by LoadKimage and LoadFolder (missing folder, invalid id, unusable
+    // description), in row order; an image converted before is not refused.
+    const std::vector<RefusedImage>& Refused() const { return refused_; }
     const std::filesystem::path& ImageRoot() const { return imageRoot_; }
     const std::shared_ptr<datapaths::Game15DBPath>& OldLocation() const { return oldLocation_; }
 
 private:
+    // Logs `error` and records the row `name` as refused.
+    void Refuse(const std::wstring& name, const std::string& error);
+
     std::shared_ptr<datapaths::Game15DBPath> oldLocation_;
     std::filesystem::path imageRoot_;  // empty until FindImagePath found the drive
     std::vector<std::shared_ptr<ImageTransition>> images_;
+    std::vector<RefusedImage> refused_;
 };
 
 }  // namespace images
