@@ -6,10 +6,14 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/Log.h"
+#include "app/RunLog.h"
 #include "app/progress/LineText.h"
+#include "datapaths/BackupCheck.h"
+#include "datapaths/GameDBPath.h"
 #include "images/vxImageProc.h"
 #include "migration/IDBMigration.h"
 #include "plan/vxDatabaseProc.h"
@@ -24,17 +28,16 @@ namespace {
 constexpr auto kCollectWait = std::chrono::milliseconds(1);
 constexpr const char* kRunnerName = "CWizardProgressDlg::InitProgress";
 
-struct ServiceEntry {
-    const wchar_t* name;
-    const wchar_t* label;
-};
-constexpr ServiceEntry kServices[] = {
-    {L"vxserver", L"主服务"},
-    {L"vxgamemgr", L"游戏更新服务"},
-    {L"vxdiskless", L"镜像和虚拟盘服务"},
-};
-
 }  // namespace
+
+const std::vector<ConversionRun::Service>& ConversionRun::Services() {
+    static const std::vector<Service> services = {
+        {L"vxserver", L"主服务"},
+        {L"vxgamemgr", L"游戏更新服务"},
+        {L"vxdiskless", L"镜像和虚拟盘服务"},
+    };
+    return services;
+}
 
 ConversionRun::ConversionRun(RunView& view, QObject* parent) : QObject(parent), view_(view) {}
 
@@ -52,6 +55,7 @@ R ConversionRun::Send(std::function<R()> call) {
 }
 
 void ConversionRun::Start() {
+    report_.SetDryRun(dryRun_);
     view_.SetProgressRange(0, 10000);
     stages_ = {&ConversionRun::StopServices, &ConversionRun::ConvertDatabase, &ConversionRun::ConvertImages};
     StartTimer(0, &ConversionRun::InitProgress);
@@ -97,6 +101,8 @@ void ConversionRun::InitProgress(int k) {
         }
     } else {
         const bool success = !failed_;
+        report_.SetOutcome(success ? RunReport::Outcome::Success : RunReport::Outcome::Failure);
+        SaveReport();
         // Posted, as the frame receives it: the outcome arrives after this tick is done.
         QMetaObject::invokeMethod(this, [this, success] { view_.Finished(success); }, Qt::QueuedConnection);
     }
@@ -137,8 +143,18 @@ void ConversionRun::PollJobs(int k) {
 
 void ConversionRun::Halt() {
     halted_ = true;
+    report_.SetOutcome(RunReport::Outcome::Halted);
+    SaveReport();
     view_.EnableNext();
     view_.AddLine(HaltLine());
+}
+
+std::filesystem::path ConversionRun::ReportPath() const { return RunReport::PathBesideLog(LogFilePath()); }
+
+void ConversionRun::SaveReport() {
+    const std::filesystem::path path = ReportPath();
+    if (path.empty()) return;
+    if (!report_.Write(path, LogFilePath())) log::error("cannot write the run report '{}'.", text::PathToUtf8(path));
 }
 
 void ConversionRun::ScrollToLastLine() { view_.SetTopIndex(view_.LineCount() - 1); }
@@ -154,7 +170,7 @@ void ConversionRun::LineResult(int index, const std::wstring& result) {
 
 bool ConversionRun::StopServices() {
     if (!services_) services_ = serviceFactory_ ? serviceFactory_() : std::make_shared<services::vxServiceProc>();
-    for (const auto& service : kServices) {
+    for (const auto& service : Services()) {
         std::wstring name = service.name, label = service.label;
         pending_.push_back(std::async(std::launch::async, [this, name, label] { return RunStopJob(name, label); }));
     }
@@ -163,11 +179,27 @@ bool ConversionRun::StopServices() {
 
 bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& label) {
     const std::wstring line = StopLine(label);
-    const int index = Send<int>([&] { return view_.AddLine(line); });
-    const bool stopped = services_->Stop(name);
+    int action = -1;
+    // The report's entry is made with the line, so that both keep the same order.
+    const int index = Send<int>([&] {
+        RunReport::Action stop(RunReport::Kind::Service, text::WideToUtf8(label));
+        stop.service = text::WideToUtf8(name);
+        action = report_.Begin(std::move(stop));
+        return view_.AddLine(line);
+    });
+    const bool stopped = dryRun_ || services_->Stop(name);
+    std::string error;
+    if (!stopped) {
+        error = fmt::format("stop service '{}' failed.", text::WideToUtf8(name));
+        log::error("{}", error);
+    }
     Send<int>([&] {
-        LineResult(index, ActionResult(stopped));
+        report_.End(action, dryRun_ ? RunReport::kSkipped : stopped ? RunReport::kSuccess : RunReport::kFailure,
+                    std::nullopt, error);
+        LineResult(index, dryRun_ ? DryRunStopResult() : ActionResult(stopped));
         view_.SetProgressPosition(view_.ProgressPosition() + stepDelta_);
+        // A stop that ends after a halt still belongs in the report already written.
+        if (halted_) SaveReport();
         return 0;
     });
     return stopped;
@@ -175,7 +207,8 @@ bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& lab
 
 bool ConversionRun::ConvertDatabase() {
     if (!planBuilt_) {
-        const std::wstring installFolder = services_ ? services_->installFolder : std::wstring();
+        const std::wstring installFolder =
+            !installFolder_.empty() ? installFolder_ : services_ ? services_->installFolder : std::wstring();
         Steps steps;
         bool ready;
         if (planBuilder_) {
@@ -191,19 +224,50 @@ bool ConversionRun::ConvertDatabase() {
         }
         steps_ = std::move(steps);
         planBuilt_ = true;
+        // Open has written the backup; the job reads it back before the first step. A dry
+        // run's plan backs up only the copies, which are thrown away.
+        if (plan_ && plan_->newLocation() && !dryRun_)
+            backupArchive_ = datapaths::BackupArchivePath(plan_->newLocation()->Folder());
     }
     const int n = static_cast<int>(steps_.size());
-    if (n <= 0) return true;
-    const int upper = view_.ProgressUpper();
-    const int position = view_.ProgressPosition();
-    stepDelta_ = (upper * 9 / 10 - position) / n;
+    if (n <= 0 && backupArchive_.empty()) return true;
+    if (n > 0) {
+        const int upper = view_.ProgressUpper();
+        const int position = view_.ProgressPosition();
+        stepDelta_ = (upper * 9 / 10 - position) / n;
+    }
     pending_.push_back(std::async(std::launch::async, [this] { return RunDatabaseJob(steps_); }));
     return true;
 }
 
+void ConversionRun::CheckBackup() {
+    if (backupArchive_.empty()) return;
+    const datapaths::ArchiveCheck check = datapaths::ReadArchive(backupArchive_);
+    report_.SetBackup(backupArchive_, check.ok, check.error);
+    const std::string archive = text::PathToUtf8(backupArchive_);
+    if (check.ok) {
+        log::info("backup archive '{}' read back: {} files, every CRC right.", archive, check.entries.size());
+        return;
+    }
+    // The backup's rules let the conversion go on; the operator must know there is no way back.
+    log::error("backup archive '{}' failed its check: {}.", archive, check.error);
+    const std::wstring line = WithResult(BackupCheckLine(text::PathToWide(backupArchive_.filename())), ActionResult(false));
+    Send<int>([&] {
+        const int i = view_.AddLine(line);
+        view_.SetTopIndex(i);
+        return i;
+    });
+}
+
 bool ConversionRun::RunDatabaseJob(const Steps& steps) {
+    CheckBackup();
     bool allSucceeded = true;
+    int number = 0;
     for (const auto& step : steps) {
+        ++number;
+        RunReport::Action action(RunReport::Kind::Step, step->name);
+        action.number = number;
+        const int entry = report_.Begin(std::move(action));
         int index = -1;
         if (!step->name.empty()) {
             const std::wstring line = ConvertLine(text::ToWide(step->name));
@@ -216,16 +280,20 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
         }
         bool succeeded = false;
         std::uint32_t rows = 0;
+        std::string error;
         try {
             rows = step->Migrate();
             succeeded = true;
         } catch (const std::exception& e) {
-            log::error("strategy.execute: {}", e.what());
+            error = fmt::format("strategy.execute: {}", e.what());
         } catch (const sqlite::CppSQLite3Exception& e) {
-            log::error("strategy.execute: {}", e.message());
+            error = fmt::format("strategy.execute: {}", e.message());
         } catch (...) {
-            log::error("strategy.execute: unknown error.");
+            error = "strategy.execute: unknown error.";
         }
+        if (!succeeded) log::error("{}", error);
+        report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
+                    succeeded ? std::optional<std::uint64_t>(rows) : std::nullopt, error);
         if (!succeeded) allSucceeded = false;
         if (index != -1) {
             Send<int>([&] {
@@ -250,29 +318,53 @@ bool ConversionRun::ConvertImages() {
             loaded = false;
         }
     }
-    int converted = 0, errors = 0;
+    int converted = 0, errors = 0, refused = 0;
     if (images_) {
+        for (const auto& image : images_->Refused()) {
+            const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(image.name)));
+            report_.End(entry, RunReport::kFailure, std::nullopt, image.error);
+            ++refused;
+        }
         for (const auto& image : images_->Images()) {
+            const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(image->Name())));
+            if (dryRun_) {
+                // Converting renames the restore-point files of the image drive itself.
+                report_.End(entry, RunReport::kLoaded);
+                continue;
+            }
             try {
-                if (image->Convert()) ++converted;
+                const bool done = image->Convert();
+                if (done) ++converted;
+                report_.End(entry, done ? RunReport::kSuccess : RunReport::kSkipped);
             } catch (const std::exception& e) {
                 ++errors;
                 log::error("{}", e.what());
                 log::error(L"convert image (name[{}], folder[{}]) failed, manually import in vxconsole please.",
                            image->Name(), text::PathToWide(image->Folder()));
+                report_.End(entry, RunReport::kFailure, std::nullopt, e.what());
             } catch (...) {
                 ++errors;
-                log::error(L"convert image (name[{}], folder[{}]) unknown error, manually import in vxconsole please.",
-                           image->Name(), text::PathToWide(image->Folder()));
+                const std::wstring error = fmt::format(
+                    L"convert image (name[{}], folder[{}]) unknown error, manually import in vxconsole please.",
+                    image->Name(), text::PathToWide(image->Folder()));
+                log::error(L"{}", error);
+                report_.End(entry, RunReport::kFailure, std::nullopt, text::WideToUtf8(error));
             }
         }
     }
-    log::info("convert images: {} images succeed.", converted);
-    if (errors > 0) {
-        failed_ = true;
-        log::warn("\t{} images error.", errors);
+    report_.SetImageCounts(converted, errors + refused);
+    if (dryRun_) {
+        const int count = images_ ? static_cast<int>(images_->Images().size()) : 0;
+        log::info("dry run: {} images loaded, none converted.", count);
+        view_.AddLine(ImageSummaryLine(count));
+    } else {
+        log::info("convert images: {} images succeed.", converted);
+        if (errors > 0) {
+            failed_ = true;
+            log::warn("\t{} images error.", errors);
+        }
+        view_.AddLine(ImageSummaryLine(converted));
     }
-    view_.AddLine(ImageSummaryLine(converted));
     view_.SetProgressPosition(view_.ProgressUpper() / 100 * 95);
     pending_.clear();
     return loaded && errors == 0;

@@ -7,6 +7,9 @@
 // thread, which wait for their answer ("sent messages"). Results are collected by polling
 // each pending job for at most 1 ms per tick, so the window thread never blocks.
 //
+// The run keeps a report of what it did (RunReport), written beside the run log when the
+// run finishes or halts.
+//
 // Destroying the run first waits for jobs still running (handling their calls meanwhile),
 // then releases the plan, the image converter and the service controller; the last one
 // starts again every service it stopped.
@@ -15,6 +18,7 @@
 #include <QObject>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress/RunReport.h"
 #include "app/progress/RunView.h"
 
 class QTimer;
@@ -51,6 +56,13 @@ public:
     using PlanBuilder = std::function<bool(const std::wstring& source, const std::wstring& installFolder, Steps& steps)>;
     using ServiceFactory = std::function<std::shared_ptr<services::vxServiceProc>()>;
 
+    // The services a run stops, in list order, with their list labels.
+    struct Service {
+        const wchar_t* name;
+        const wchar_t* label;
+    };
+    static const std::vector<Service>& Services();
+
     explicit ConversionRun(RunView& view, QObject* parent = nullptr);
     ~ConversionRun() override;
 
@@ -62,6 +74,12 @@ public:
     void SetServiceFactory(ServiceFactory factory) { serviceFactory_ = std::move(factory); }
     // Milliseconds between ticks of the stage and collection timers (500 in a run).
     void SetTickMs(int ms) { tickMs_ = ms; }
+    // A dry run stops no service (its lines end in DryRunStopResult), makes no backup check
+    // and loads the images without converting them (the summary line counts the images
+    // loaded). The caller points the source and the install folder at copies.
+    void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // The 2018 server folder to convert instead of the one the service controller detected.
+    void SetInstallFolder(const std::wstring& folder) { installFolder_ = folder; }
 
     // Page start: progress range 0..10000, the three stages, and the first timer.
     void Start();
@@ -84,6 +102,10 @@ public:
     bool Halted() const { return halted_; }
     bool HasPendingJobs() const { return !pending_.empty(); }
 
+    const RunReport& Report() const { return report_; }
+    // Where the report is written: beside the run log, "<log stem>.json"; empty without a log.
+    std::filesystem::path ReportPath() const;
+
 private:
     using Stage = bool (ConversionRun::*)();
 
@@ -96,6 +118,8 @@ private:
     void ScrollToLastLine();
     bool RunStopJob(const std::wstring& name, const std::wstring& label);
     bool RunDatabaseJob(const Steps& steps);
+    void CheckBackup();
+    void SaveReport();
 
     RunView& view_;
     std::wstring source_;
@@ -106,6 +130,10 @@ private:
     int stepDelta_ = 50;   // written on the window thread before the database job starts
     bool failed_ = false;  // window thread only
     bool halted_ = false;
+    bool dryRun_ = false;
+    std::wstring installFolder_;             // empty: the service controller's
+    std::filesystem::path backupArchive_;    // set by stage 1 when a plan made a backup; checked by the job
+    RunReport report_;
 
     PlanBuilder planBuilder_;
     ServiceFactory serviceFactory_;

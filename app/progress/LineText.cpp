@@ -29,6 +29,12 @@ std::wstring ImageSummaryLine(int converted) {
     return FormatString(L"成功转换%d个镜像", static_cast<long long>(converted));
 }
 
+std::wstring DryRunStopResult() { return L"未停止（试运行）"; }
+
+std::wstring BackupCheckLine(std::wstring_view archiveName) {
+    return L"检查备份 " + std::wstring(archiveName) + L" ...";
+}
+
 std::wstring WithResult(std::wstring_view line, std::wstring_view result) {
     return std::wstring(line) + L"  " + std::wstring(result);
 }

@@ -21,6 +21,10 @@ std::wstring ActionResult(bool succeeded);
 std::wstring HaltLine();
 // "成功转换N个镜像".
 std::wstring ImageSummaryLine(int converted);
+// The result of a stop line in a dry run, which stops nothing.
+std::wstring DryRunStopResult();
+// The line shown when the backup archive does not read back complete, with its file name.
+std::wstring BackupCheckLine(std::wstring_view archiveName);
 // A line with its result appended as the list shows it: the text, two spaces, the result.
 std::wstring WithResult(std::wstring_view line, std::wstring_view result);
 
