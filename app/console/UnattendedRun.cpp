@@ -4,16 +4,22 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/Options.h"
 #include "app/RunLog.h"
 #include "app/Strings.h"
 #include "app/console/ConsoleView.h"
+#include "app/console/DryRunCopies.h"
+#include "app/console/RestoreRun.h"
 #include "app/progress/ConversionRun.h"
 #include "platform/Terminal.h"
 #include "services/ServiceFunctions.h"
+#include "services/vxServiceProc.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 
@@ -51,6 +57,18 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
         return 2;
     }
 
+    if (RestoreRequested()) {
+        // Whoever adds -dryrun expects nothing to change; a restore cannot promise that.
+        if (HasCommandLineFlag(L"-dryrun")) {
+            err << "-dryrun 不能与 -restore= 同时使用。\n";
+            CloseRunLog();
+            return 2;
+        }
+        const int code = RunRestore(out, err, GetCommandLineOption(L"-restore="));
+        CloseRunLog();
+        return code;
+    }
+
     const std::wstring source = GetCommandLineOption(L"-source=");
     std::error_code ec;
     if (source.empty() || !std::filesystem::exists(text::WideToPath(source), ec)) {
@@ -60,6 +78,24 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
         return 2;
     }
     log::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
+
+    // A dry run converts copies; they outlive the run, whose plan and images point into them.
+    const bool dryRun = HasCommandLineFlag(L"-dryrun");
+    std::shared_ptr<services::vxServiceProc> controller;
+    std::optional<DryRunCopies> copies;
+    if (dryRun) {
+        log::info("dry run: the conversion works on copies; no service is stopped and no file changed.");
+        // Detection only: a dry run stops nothing, so the controller has nothing to restart.
+        controller = std::make_shared<services::vxServiceProc>();
+        try {
+            copies.emplace(text::WideToPath(source), text::WideToPath(controller->installFolder));
+        } catch (const std::exception& e) {
+            log::error("dry run: {}.", e.what());
+            err << "试运行无法复制数据: " << e.what() << "\n";
+            CloseRunLog();
+            return 1;
+        }
+    }
 
     bool success = false;
     {
@@ -71,16 +107,29 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
         progress::ConversionRun run(view);
         run.SetTickMs(options.tickMs);
         run.SetSource(source);
+        if (copies) {
+            run.SetDryRun(true);
+            run.SetServiceFactory([controller] { return controller; });
+            run.SetSource(text::PathToWide(copies->Source()));
+            run.SetInstallFolder(text::PathToWide(copies->InstallFolder()));
+        }
         run.Start();
         loop.exec();
         // After a halt, stop jobs may still be running: their lines get their final text.
         run.WaitForJobs();
 
         for (const auto& line : view.Lines()) out << ConsoleText(line) << "\n";
-        out << ConsoleText(LoadString(success ? IDS_SUCCESS_TITLE : IDS_FAILURE_TITLE)) << "\n"
-            << ConsoleText(LoadString(success ? IDS_SUCCESS_DESCRIPTION : IDS_FAILURE_DESCRIPTION)) << "\n"
-            << "转换日志: " << text::WideToUtf8(LogFilePath()) << "\n"
-            << std::flush;
+        if (dryRun)
+            out << (success ? "试运行成功" : "试运行遇到问题") << "\n"
+                << "试运行：转换在临时副本上进行，未停止服务，未做备份，两个版本的文件均未改动。\n";
+        else
+            out << ConsoleText(LoadString(success ? IDS_SUCCESS_TITLE : IDS_FAILURE_TITLE)) << "\n"
+                << ConsoleText(LoadString(success ? IDS_SUCCESS_DESCRIPTION : IDS_FAILURE_DESCRIPTION)) << "\n";
+        out << "转换日志: " << text::WideToUtf8(LogFilePath()) << "\n";
+        std::error_code ec;
+        if (std::filesystem::exists(run.ReportPath(), ec))
+            out << "运行报告: " << text::PathToUtf8(run.ReportPath()) << "\n";
+        out << std::flush;
         CloseRunLog();
         // Leaving this scope releases the run, whose service controller starts every
         // service it stopped.

@@ -14,9 +14,15 @@ struct UnattendedOptions {
     int tickMs = 500;
 };
 
-// Runs the conversion the command line describes, printing the list lines, the outcome and
-// the log's path to `out` and problems to `err`. Returns the exit code: 0 success,
-// 1 failed or halted, 2 no installation or no source.
+// Runs the conversion the command line describes, printing the list lines, the outcome,
+// the log's path and the run report's path to `out` and problems to `err`. Returns the
+// exit code: 0 success, 1 failed or halted, 2 no installation or no source.
+//
+// -dryrun converts copies (DryRunCopies) instead: no service is stopped (the stop lines
+// end in "未停止（试运行）"), no file of either installation changes, the images are loaded
+// but not converted (the image line counts the images loaded), and the copies are removed
+// at the end; exit codes as above, 1 also when the copies cannot be made.
+// -restore=ARCHIVE restores a backup instead (RunRestore).
 int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions& options = {});
 
 }  // namespace app::console

@@ -1,99 +1,34 @@
-#include "app/console/UnattendedRun.h"
-
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
-#include <sstream>
-
-#include "app/CommandLine.h"
-#include "app/RunLog.h"
-#include "platform/Profile.h"
 #include "sqlite/CppSQLite3DB.h"
-#include "tests/support/TempDir.h"
+#include "tests/console/UnattendedFixture.h"
 #include "text/Encoding.h"
-#include "text/PathText.h"
-#include "tools/sample/SampleInstallation.h"
 
+namespace consoletest {
 namespace {
-
-using testsupport::ReadFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-class Unattended : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_console";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
-
-    void SetUp() override { installation = sample::WriteSampleInstallation(dir / "netbar", 1); }
-    void TearDown() override { app::ShutdownRunLog(); }
-
-    // The sample holds one image whose name is invalid on purpose; a clean run goes without it.
-    void RemoveInvalidImage() {
-        std::filesystem::remove_all(dir / "netbar");
-        installation = sample::WriteSampleInstallation(dir / "netbar", 1, false);
-    }
-
-    std::vector<std::wstring> Arguments() const {
-        return {L"ferrovane", L"-unattended", L"-source=" + text::PathToWide(installation.oldDb),
-                L"-services=" + text::PathToWide(installation.serviceTable), sample::DriveOption(installation)};
-    }
-
-    int Run(std::vector<std::wstring> args) {
-        app::SetCommandLineArguments(std::move(args));
-        std::ostringstream o, e;
-        int code = app::console::RunUnattended(o, e, {dir / "ferrovane", 5});
-        out = o.str();
-        err = e.str();
-        return code;
-    }
-    int Run() { return Run(Arguments()); }
-
-    std::wstring State(const wchar_t* service) const {
-        return platform::GetProfileString(installation.serviceTable, service, L"state", L"");
-    }
-    void ExpectServicesRunning() const {
-        for (auto s : {L"vxserver64", L"vxgamemgr64", L"vxdiskless64"}) EXPECT_EQ(State(s), L"running") << s;
-    }
-    bool OutHas(const std::string& line) const {
-        auto lines = Lines(out);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-    testsupport::TempDir dir;
-    sample::SampleInstallation installation;
-    std::string out, err;
-};
 
 TEST_F(Unattended, AllStagesSucceed) {
     RemoveInvalidImage();
     ASSERT_EQ(Run(), 0) << out << err;
     auto lines = Lines(out);
-    ASSERT_EQ(lines.size(), 3u + 33u + 1u + 4u) << out;  // stops, named steps, images, outcome
+    ASSERT_EQ(lines.size(), 3u + 33u + 1u + 5u) << out;  // stops, named steps, images, outcome
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(EndsWith(lines[i], "  ...   成功")) << lines[i];
     EXPECT_EQ(lines[3].rfind("转换 主服务设置", 0), 0u) << lines[3];
     EXPECT_NE(lines[3].find(" ...  成功  处理"), std::string::npos) << lines[3];
     EXPECT_TRUE(OutHas("转换 游戏列表　　　　 ...  成功  处理" + std::to_string(installation.copiedGames) + "条数据"))
         << out;
     EXPECT_TRUE(OutHas("成功转换3个镜像")) << out;
-    EXPECT_EQ(lines[lines.size() - 4], "转换成功");
-    EXPECT_EQ(lines[lines.size() - 3], "数据库已成功从老版本Tarvolt转换至2018版本。");
-    EXPECT_EQ(lines[lines.size() - 2], "点击 [完成] 启动Tarvolt服务并退出该工具。");
-    EXPECT_EQ(lines.back(), "转换日志: " + text::WideToUtf8(app::LogFilePath()));
+    EXPECT_EQ(lines[lines.size() - 5], "转换成功");
+    EXPECT_EQ(lines[lines.size() - 4], "数据库已成功从老版本Tarvolt转换至2018版本。");
+    EXPECT_EQ(lines[lines.size() - 3], "点击 [完成] 启动Tarvolt服务并退出该工具。");
+    EXPECT_EQ(lines[lines.size() - 2], "转换日志: " + text::WideToUtf8(app::LogFilePath()));
+    const std::filesystem::path reportPath = ReportPath();
+    EXPECT_EQ(lines.back(), "运行报告: " + reportPath.string());
+    const QJsonObject report = ReadReport();
+    EXPECT_EQ(Str(report["outcome"]), "success");
+    EXPECT_EQ(Str(report["backupArchive"]), BackupArchive().string());
+    EXPECT_TRUE(report["backupChecked"].toBool());
+    EXPECT_EQ(report["imagesConverted"].toInt(), 3);
+    EXPECT_EQ(report["imagesFailed"].toInt(), 0);
+    EXPECT_EQ(report["actions"].toArray().size(), 3 + 46 + 3);
     EXPECT_EQ(out.find("转换遇到问题"), std::string::npos);
     EXPECT_TRUE(err.empty()) << err;
     ExpectServicesRunning();
@@ -133,8 +68,26 @@ TEST_F(Unattended, AFailedStepLetsTheOthersAndTheImagesRun) {
     auto failed = std::find(lines.begin(), lines.end(), "转换 游戏列表　　　　 ...  失败");
     ASSERT_NE(failed, lines.end());
     EXPECT_NE((failed + 1)->find("成功  处理"), std::string::npos) << *(failed + 1);
-    EXPECT_EQ(lines[lines.size() - 4], "转换遇到问题");
+    EXPECT_EQ(lines[lines.size() - 5], "转换遇到问题");
     ExpectServicesRunning();
+}
+
+TEST_F(Unattended, ABackupThatDoesNotReadBackIsShownAndTheRunGoesOn) {
+    RemoveInvalidImage();
+    // A folder where the archive belongs: the backup cannot be written.
+    std::filesystem::create_directories(BackupArchive());
+    ASSERT_EQ(Run(), 0) << out << err;
+    auto lines = Lines(out);
+    ASSERT_GT(lines.size(), 4u) << out;
+    EXPECT_EQ(lines[3], "检查备份 " + BackupArchive().filename().string() + " ...  失败") << out;
+    EXPECT_EQ(lines[4].rfind("转换 主服务设置", 0), 0u) << lines[4];
+    EXPECT_TRUE(OutHas("成功转换3个镜像")) << out;
+    const std::string log = ReadFile(text::WideToPath(app::LogFilePath()));
+    EXPECT_NE(log.find("[error] backup archive '" + BackupArchive().string() + "' failed its check: "), std::string::npos)
+        << log;
+    const QJsonObject report = ReadReport();
+    EXPECT_FALSE(report["backupChecked"].toBool());
+    EXPECT_NE(Str(report["backupError"]), "");
 }
 
 TEST_F(Unattended, NoImageRootEndsAsFailed) {
@@ -166,3 +119,4 @@ TEST_F(Unattended, RefusesWithoutInstallationOrSource) {
 }
 
 }  // namespace
+}  // namespace consoletest
