@@ -1,0 +1,16 @@
+// The database stage benchmark: the conversion's database stage and its backup archive on a
+// sample installation, against what SQLite and zlib do alone with the same data.
+//
+// "ferrovane-bench stage [options]" is the driver (RunStageReport): it writes the sample
+// once per scale, copies it afresh for every measured run and runs each measurement in a
+// child process of its own ("ferrovane-bench stage-run ...", RunStageVariant), so that no
+// run sees another's files and each child's peak resident memory is its own. Children
+// report "key=value" lines on standard output.
+#pragma once
+
+namespace bench {
+
+int RunStageReport(int argc, char** argv);
+int RunStageVariant(int argc, char** argv);
+
+}  // namespace bench
