@@ -92,6 +92,14 @@ int RunRestore(std::ostream& out, std::ostream& err, const std::wstring& archive
         return 2;
     }
     const fs::path folder = fs::absolute(archive, ec).parent_path();
+    // The backup names its archive after the folder it packs and puts it there; elsewhere the
+    // files would land in a folder no service reads, and the restore would be no way back.
+    const std::string expected = text::PathToUtf8(folder.filename()) + "-backup";
+    if (!text::PathToUtf8(archive.filename()).starts_with(expected)) {
+        log::error("restore: '{}' does not lie in the folder it was made of.", text::PathToUtf8(archive));
+        err << "备份文件不在它所备份的文件夹中: \"" << Utf8(archiveText) << "\"\n";
+        return 2;
+    }
     log::info("restore the databases of '{}' into '{}'.", text::PathToUtf8(archive), text::PathToUtf8(folder));
 
     // Checked before any service is stopped: a damaged archive must change nothing.

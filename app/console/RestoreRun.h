@@ -18,7 +18,8 @@ bool RestoreRequested();
 // Restores `archive`, printing a line per service and per file with 成功 or 失败, the
 // outcome and the log's path to `out`, and problems to `err`. Returns the exit code:
 // 0 every file restored, 1 a damaged archive (nothing changed), a service that did not stop
-// (nothing changed) or a file that could not be put in place, 2 no archive at that path.
+// (nothing changed) or a file that could not be put in place, 2 no archive at that path or
+// an archive outside the folder it was made of ("<folder>-backup....zip" in <folder>).
 int RunRestore(std::ostream& out, std::ostream& err, const std::wstring& archive);
 
 }  // namespace app::console

@@ -70,7 +70,7 @@ TEST_F(Restore, ATruncatedArchiveIsRefusedWithNothingChanged) {
     }
 }
 
-TEST_F(Restore, RefusesAMissingArchiveAndADryRun) {
+TEST_F(Restore, RefusesAMissingOrMovedArchiveAndADryRun) {
     const fs::path missing = installation.configFolder / "config-backup00000000000000.zip";
     EXPECT_EQ(Run(RestoreArguments(missing)), 2);
     EXPECT_EQ(err, "无法找到备份文件: \"" + missing.string() + "\"\n");
@@ -78,6 +78,14 @@ TEST_F(Restore, RefusesAMissingArchiveAndADryRun) {
     auto args = RestoreArguments(missing);
     args.back() = L"-restore=";
     EXPECT_EQ(Run(args), 2);
+
+    // A backup moved out of its config folder would restore into the wrong folder.
+    RemoveInvalidImage();
+    ASSERT_EQ(Run(), 0) << out << err;
+    fs::copy_file(BackupArchive(), dir / BackupArchive().filename());
+    EXPECT_EQ(Run(RestoreArguments(dir / BackupArchive().filename())), 2);
+    EXPECT_EQ(err, "备份文件不在它所备份的文件夹中: \"" + (dir / BackupArchive().filename()).string() + "\"\n");
+    EXPECT_FALSE(fs::exists(dir / "vxgamemgr.db"));
 
     const auto before = ConfigFiles();
     fs::copy_file(installation.configFolder / "vxgamemgr.db", dir / "x.db");
