@@ -60,7 +60,10 @@ TEST_F(DryRun, CreatesNoMissingOldDatabase) {
     // Without the old ksafe.db the security steps fail, as in a real run, on the copy only.
     fs::remove(installation.oldSecurityDb);
     const auto before = Snapshot(dir / "netbar");
-    ASSERT_EQ(Run(DryRunArguments()), 1) << out << err;
+    // The source given as the product folder above the old config folder.
+    auto args = DryRunArguments();
+    args[2] = L"-source=" + text::PathToWide(installation.oldProduct);
+    ASSERT_EQ(Run(args), 1) << out << err;
     EXPECT_FALSE(fs::exists(installation.oldSecurityDb));
     EXPECT_EQ(Snapshot(dir / "netbar"), before);
     EXPECT_TRUE(LeftCopies().empty());
