@@ -80,7 +80,7 @@ CppSQLite3Statement CppSQLite3DB::prepare(const char* sql) {
     checkDB();
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, "");
+    if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, "", sqlite3_errmsg(db_));
     return CppSQLite3Statement(db_, stmt);
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace sqlite {
 
 const char* codeName(int code) {
@@ -42,8 +44,15 @@ const char* codeName(int code) {
 CppSQLite3Exception::CppSQLite3Exception(int code, const char* detail)
     : code_(code), message_(sqlite3_mprintf("%s[%d]: %s", codeName(code), code, detail ? detail : "")) {}
 
+CppSQLite3Exception::CppSQLite3Exception(int code, const char* detail, std::string reason)
+    : CppSQLite3Exception(code, detail) {
+    reason_ = std::move(reason);
+}
+
 CppSQLite3Exception::CppSQLite3Exception(const CppSQLite3Exception& other)
-    : code_(other.code_), message_(other.message_ ? sqlite3_mprintf("%s", other.message_) : nullptr) {}
+    : code_(other.code_),
+      message_(other.message_ ? sqlite3_mprintf("%s", other.message_) : nullptr),
+      reason_(other.reason_) {}
 
 CppSQLite3Exception& CppSQLite3Exception::operator=(const CppSQLite3Exception& other) {
     if (this != &other) {
@@ -51,6 +60,7 @@ CppSQLite3Exception& CppSQLite3Exception::operator=(const CppSQLite3Exception& o
         sqlite3_free(message_);
         message_ = copy;
         code_ = other.code_;
+        reason_ = other.reason_;
     }
     return *this;
 }

@@ -18,16 +18,22 @@ const char* codeName(int code);
 class CppSQLite3Exception {
 public:
     CppSQLite3Exception(int code, const char* detail);
+    // `reason`: SQLite's own words where the message's detail is left empty (a failed
+    // prepare), so that a log can still say what went wrong; the message is unchanged.
+    CppSQLite3Exception(int code, const char* detail, std::string reason);
     CppSQLite3Exception(const CppSQLite3Exception& other);
     CppSQLite3Exception& operator=(const CppSQLite3Exception& other);
     virtual ~CppSQLite3Exception();
 
     int code() const { return code_; }
     const char* message() const { return message_ ? message_ : ""; }
+    // Empty unless the thrower had words that the message leaves out.
+    const std::string& reason() const { return reason_; }
 
 private:
     int code_;
     char* message_;  // owned; allocated with sqlite3_mprintf, released with sqlite3_free
+    std::string reason_;
 };
 
 }  // namespace sqlite

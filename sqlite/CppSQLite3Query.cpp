@@ -1,5 +1,7 @@
 #include "sqlite/CppSQLite3Query.h"
 
+#include <string>
+
 #include <sqlite3.h>
 
 #include <strings.h>
@@ -55,7 +57,8 @@ int CppSQLite3Query::columnIndex(const char* name) const {
             if (col && strcasecmp(col, name) == 0) return i;
         }
     }
-    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested");
+    throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid field name requested",
+                              std::string("no such column: ") + (name ? name : "(null)"));
 }
 
 const char* CppSQLite3Query::columnName(int i) const {
