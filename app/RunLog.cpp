@@ -3,6 +3,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <array>
@@ -85,6 +86,14 @@ void SetupRunLog(const std::filesystem::path& executable) {
     logger->flush_on(spdlog::level::debug);
     spdlog::set_default_logger(logger);
     logger->debug("logging begin {");
+}
+
+void MirrorRunLogTo(std::ostream& out) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out, true);
+    sink->set_level(spdlog::level::warn);
+    sink->set_formatter(
+        std::make_unique<spdlog::pattern_formatter>("ferrovane: %l: %v", spdlog::pattern_time_type::local, "\n"));
+    spdlog::default_logger()->sinks().push_back(std::move(sink));
 }
 
 void CloseRunLog() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace app {
@@ -17,6 +18,10 @@ const std::string& RunTimestamp();
 void SetupRunLog();
 // The same with the log placed beside `executable` (the program itself, or a test's stand-in).
 void SetupRunLog(const std::filesystem::path& executable);
+// Also writes the run's warnings and errors to `out`, one "ferrovane: <level>: <text>" line
+// each, until the log is closed or set up again: the unattended mode's console shows the
+// problems, not only the log. Call before the run starts its threads; `out` must outlive it.
+void MirrorRunLogTo(std::ostream& out);
 // Writes "} logging end;", closes the file and discards everything logged afterwards.
 void CloseRunLog();
 // Drops every logger; the last step of start-up.

@@ -124,6 +124,7 @@ wchar_t vxImageProc::GetImageDisk() {
         if (!query.atEnd()) result = static_cast<wchar_t>(query.intOr(0, 0));
     } catch (const sqlite::CppSQLite3Exception& e) {
         app::log::warn("{} exception: '{}'.", "vxImageProc::GetImageDisk", e.message());
+        if (!e.reason().empty()) app::log::warn("'{}': {}.", Native(oldLocation_->Game15Db()), e.reason());
     }
     return UpperAscii(result);
 }
@@ -162,6 +163,8 @@ bool vxImageProc::LoadKimage() {
         }
     } catch (const sqlite::CppSQLite3Exception& e) {
         app::log::error("{} exception: '{}'.", "vxImageProc::LoadKimage", e.message());
+        // The message of a failed prepare has no detail; name the file and SQLite's reason.
+        if (!e.reason().empty()) app::log::error("'{}': {}.", Native(oldLocation_->Game15Db()), e.reason());
         return false;
     }
     app::log::info("{} images loaded.", images_.size());

@@ -79,6 +79,9 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
     }
     log::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
 
+    // Problems also reach the console: the operator of an unattended run may never open the log.
+    MirrorRunLogTo(err);
+
     // A dry run converts copies; they outlive the run, whose plan and images point into them.
     const bool dryRun = HasCommandLineFlag(L"-dryrun");
     std::shared_ptr<services::vxServiceProc> controller;

@@ -11,6 +11,7 @@
 
 #include "app/Log.h"
 #include "app/RunLog.h"
+#include "app/progress/DatabaseCheck.h"
 #include "app/progress/LineText.h"
 #include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
@@ -215,7 +216,9 @@ bool ConversionRun::ConvertDatabase() {
             ready = planBuilder_(source_, installFolder, steps);
         } else {
             plan_ = std::make_shared<plan::vxDatabaseProc>();
-            ready = plan_->Open(source_, installFolder) && plan_->Init();
+            // A database SQLite cannot read stops the run before any step changes a file.
+            ready = plan_->Open(source_, installFolder) && DatabasesReadable(*plan_->oldLocation()) &&
+                    DatabasesReadable(*plan_->newLocation()) && plan_->Init();
             if (ready) steps = plan_->steps();
         }
         if (!ready) {
@@ -238,6 +241,17 @@ bool ConversionRun::ConvertDatabase() {
     }
     pending_.push_back(std::async(std::launch::async, [this] { return RunDatabaseJob(steps_); }));
     return true;
+}
+
+// The files a failed step worked on, for the operator: the SQLite and migration errors do
+// not name them. Steps of a callable carry no paths; the plan's locations stand for them.
+std::string ConversionRun::StepFiles(const migration::IDBMigration& step) const {
+    if (!step.dbPaths.first.empty() || !step.dbPaths.second.empty())
+        return "'" + text::ToUtf8(step.dbPaths.first) + "' -> '" + text::ToUtf8(step.dbPaths.second) + "'";
+    if (plan_ && plan_->oldLocation() && plan_->newLocation())
+        return "'" + text::PathToUtf8(plan_->oldLocation()->Folder()) + "' -> '" +
+               text::PathToUtf8(plan_->newLocation()->Folder()) + "'";
+    return "(no files)";
 }
 
 void ConversionRun::CheckBackup() {
@@ -280,7 +294,7 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
         }
         bool succeeded = false;
         std::uint32_t rows = 0;
-        std::string error;
+        std::string error, reason;
         try {
             rows = step->Migrate();
             succeeded = true;
@@ -288,13 +302,18 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
             error = fmt::format("strategy.execute: {}", e.what());
         } catch (const sqlite::CppSQLite3Exception& e) {
             error = fmt::format("strategy.execute: {}", e.message());
+            reason = e.reason();
         } catch (...) {
             error = "strategy.execute: unknown error.";
         }
         if (!succeeded) log::error("{}", error);
         report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
                     succeeded ? std::optional<std::uint64_t>(rows) : std::nullopt, error);
-        if (!succeeded) allSucceeded = false;
+        if (!succeeded) {
+            allSucceeded = false;
+            log::error("step {:d} '{}' failed on {}{}{}.", number, step->name, StepFiles(*step),
+                       reason.empty() ? "" : ": ", reason);
+        }
         if (index != -1) {
             Send<int>([&] {
                 LineResult(index, StepResult(succeeded, rows));

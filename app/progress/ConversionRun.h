@@ -120,6 +120,7 @@ private:
     bool RunDatabaseJob(const Steps& steps);
     void CheckBackup();
     void SaveReport();
+    std::string StepFiles(const migration::IDBMigration& step) const;
 
     RunView& view_;
     std::wstring source_;

@@ -1,0 +1,41 @@
+#include "app/progress/DatabaseCheck.h"
+
+#include <system_error>
+
+#include "app/Log.h"
+#include "datapaths/GameDBPath.h"
+#include "sqlite/CppSQLite3DB.h"
+#include "sqlite/CppSQLite3Exception.h"
+#include "text/PathText.h"
+
+namespace app::progress {
+
+std::string DatabaseProblem(const std::filesystem::path& db) {
+    try {
+        sqlite::CppSQLite3DB connection;
+        connection.openExisting(text::PathToUtf8(db).c_str(), true);
+        // exec words a failure in full; a failed prepare would give only the result code.
+        connection.exec("SELECT count(*) FROM sqlite_master;");
+        sqlite::CppSQLite3Query check = connection.query("PRAGMA quick_check(1);");
+        const char* verdict = check.atEnd() ? nullptr : check.text(0);
+        const std::string text = verdict ? verdict : "no verdict";
+        return text == "ok" ? std::string() : text;
+    } catch (const sqlite::CppSQLite3Exception& e) {
+        return e.message();
+    }
+}
+
+bool DatabasesReadable(const datapaths::GameDBPath& location) {
+    bool readable = true;
+    for (const auto& [name, file] : location.Files()) {
+        std::error_code ec;
+        if (file.extension() != ".db" || !std::filesystem::is_regular_file(file, ec)) continue;
+        const std::string problem = DatabaseProblem(file);
+        if (problem.empty()) continue;
+        log::error("database '{}' cannot be converted: {}.", text::PathToUtf8(file), problem);
+        readable = false;
+    }
+    return readable;
+}
+
+}  // namespace app::progress
