@@ -442,6 +442,10 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
                 Verdict(stageRatio <= 3));
     std::printf("  baseline/program, copies, by rows per second         %8.1f  (goal at least 50: %s)\n",
                 baselineRatio, Verdict(baselineRatio >= 50));
+    if (options.baselineRows)
+        std::printf("    (at that rate the baseline would take %.0f s for all %llu copy rows)\n",
+                    static_cast<double>(p.Rows(IsCopy)) / rate(baseline.Rows(IsCopy), baseline.Sum(IsCopy)),
+                    static_cast<unsigned long long>(p.Rows(IsCopy)));
     std::printf("  unbatched engine/program, copies, by rows per second %8.1f\n", unbatchedRatio);
     std::printf("  unbatched engine/program, whole stage, rows/s        %8.1f\n", stageUnbatchedRatio);
     std::printf("\npeak resident memory of the program (largest of the runs): %.1f MiB\n", peak / 1024.0);

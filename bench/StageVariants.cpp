@@ -358,8 +358,9 @@ void MeasureLimit(const plan::vxDatabaseProc& plan) {
                 Connection target(step->dbPaths.second);
                 target.Exec("BEGIN;");
                 target.Exec(static_cast<const migration::DBMigrSQL&>(*step).sql);
+                // Counted as the step counts: the changes of its last statement.
+                rows = static_cast<std::uint64_t>(sqlite3_changes(target.get()));
                 target.Exec("COMMIT;");
-                rows = static_cast<std::uint64_t>(sqlite3_total_changes(target.get()));
             } else if (dynamic_cast<const migration::DBMigrTable*>(step.get()) ||
                        dynamic_cast<const migration::DBMigrKeyValue*>(step.get())) {
                 Connection source(text::ToUtf8(step->dbPaths.first));
