@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what ferrovane needs on Debian 12, builds it, and runs it or its tests.
 #   bash tools/setup.sh run [ferrovane options...]   build in Release and run the main job
-#   bash tools/setup.sh test                          build and run every test through CTest
+#   bash tools/setup.sh test                          build and run every test through CTest, then
+#                                                     the tests under ASan/UBSan and short fuzz runs
+#   FUZZ_SECONDS=N bash tools/setup.sh fuzz            build the fuzz targets and run each N s (600)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(g++ cmake ninja-build pkg-config libsqlite3-dev libspdlog-dev libfmt-dev libpugixml-dev
           zlib1g-dev libminizip-dev libssl-dev qt6-base-dev fonts-wqy-microhei libsystemd-dev
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -30,6 +32,44 @@ build() {  # build DIR TYPE [cmake options...]
     cmake --build "$dir" -j "$(nproc)"
 }
 
+# The tests of the sanitizer build: every test folder but the wizard's, whose Qt Widgets
+# code would double the build time under the sanitizers for little gain (its logic below
+# the windows is tested by the other folders).
+sanitizer_tests() {
+    local t
+    for t in "$root"/tests/*/; do
+        t=$(basename "$t")
+        case "$t" in support | wizard) ;; *) ls "$root/tests/$t"/*.cpp >/dev/null 2>&1 && echo "test_$t" ;; esac
+    done
+}
+
+run_ctest() {  # run_ctest DIR [ctest options...]
+    local dir=$1
+    shift
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@")
+}
+
+# Builds the libFuzzer targets with clang and runs each for SECONDS on a copy of its seeds.
+fuzz() {  # fuzz SECONDS
+    local seconds=$1 dir="$root/build/fuzz" target name corpus failed=0
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVANE_FUZZ=ON >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+    for target in "$dir"/fuzz/fuzz_*; do
+        [ -f "$target" ] && [ -x "$target" ] || continue
+        name=$(basename "$target")
+        name=${name#fuzz_}
+        corpus="$dir/corpus/$name"
+        mkdir -p "$corpus"
+        echo "fuzz $name for ${seconds}s"
+        if ! (cd "$dir" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+                  "$corpus" "$root/fuzz/corpus/$name" >"$dir/$name.out" 2>&1); then
+            tail -n 40 "$dir/$name.out"
+            failed=1
+        fi
+    done
+    return $failed
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -40,12 +80,28 @@ case "$cmd" in
         ;;
     test)
         install_missing
+        status=0
         build "$root/build/test" RelWithDebInfo
-        cd "$root/build/test"
-        QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300
+        run_ctest "$root/build/test" || status=1
+
+        echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+        cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERROVANE_SANITIZE=ON \
+            -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
+        # shellcheck disable=SC2046
+        cmake --build "$root/build/asan" -j "$(nproc)" --target $(sanitizer_tests)
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            run_ctest "$root/build/asan" -E '_NOT_BUILT' || status=1
+
+        echo "== short fuzz runs"
+        fuzz "${FUZZ_SECONDS:-5}" || status=1
+        exit $status
+        ;;
+    fuzz)
+        install_missing
+        fuzz "${FUZZ_SECONDS:-600}"
         ;;
     *)
-        echo "usage: bash tools/setup.sh run [ferrovane options...] | test" >&2
+        echo "usage: bash tools/setup.sh run [ferrovane options...] | test | fuzz" >&2
         exit 2
         ;;
 esac
