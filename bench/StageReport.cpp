@@ -431,20 +431,24 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const double copyRatio = copies.wall / limitCopies.wall;
     const double coveredRatio = covered.wall / limitAll.wall;
     const double stageRatio = stage.wall / limitAll.wall;
-    const double baselineRatio = rate(p.Rows(IsCopy), copies) / rate(baseline.Rows(IsCopy), baseline.Sum(IsCopy));
+    const double baselineRate = rate(baseline.Rows(IsCopy), baseline.Sum(IsCopy));
+    const double baselineRatio = rate(p.Rows(IsCopy), copies) / baselineRate;
     const double unbatchedRatio = rate(p.Rows(IsCopy), copies) / rate(unbatched.Rows(IsCopy), unbatched.Sum(IsCopy));
     const double stageUnbatchedRatio = rate(p.Rows(IsAny), stage) / rate(unbatched.Rows(IsAny), unbatched.Stage());
-    std::printf("\nratios (wall time)\n");
-    std::printf("  program/limit, table and option copies               %8.2f  (goal at most 3: %s)\n", copyRatio,
-                Verdict(copyRatio <= 3));
-    std::printf("  program/limit, copies, SQL steps and icon files      %8.2f\n", coveredRatio);
-    std::printf("  program/limit, whole stage against the same limit    %8.2f  (goal at most 3: %s)\n", stageRatio,
-                Verdict(stageRatio <= 3));
-    std::printf("  baseline/program, copies, by rows per second         %8.1f  (goal at least 50: %s)\n",
+    // The processor-time ratio shows the program's own work: where commits are cheap (a
+    // fast disk), the wall-time ratio moves towards it.
+    std::printf("\nratios                                                    wall    (cpu)\n");
+    std::printf("  program/limit, table and option copies               %8.2f %8.2f  (goal at most 3: %s)\n",
+                copyRatio, copies.cpu / limitCopies.cpu, Verdict(copyRatio <= 3));
+    std::printf("  program/limit, copies, SQL steps and icon files      %8.2f %8.2f\n", coveredRatio,
+                covered.cpu / limitAll.cpu);
+    std::printf("  program/limit, whole stage against the same limit    %8.2f %8.2f  (goal at most 3: %s)\n",
+                stageRatio, stage.cpu / limitAll.cpu, Verdict(stageRatio <= 3));
+    std::printf("  baseline/program, copies, by rows per second         %8.1f           (goal at least 50: %s)\n",
                 baselineRatio, Verdict(baselineRatio >= 50));
     if (options.baselineRows)
-        std::printf("    (at that rate the baseline would take %.0f s for all %llu copy rows)\n",
-                    static_cast<double>(p.Rows(IsCopy)) / rate(baseline.Rows(IsCopy), baseline.Sum(IsCopy)),
+        std::printf("    (at that rate, %.1f ms a row, the baseline would take %.0f s for all %llu copy rows)\n",
+                    1000 / baselineRate, static_cast<double>(p.Rows(IsCopy)) / baselineRate,
                     static_cast<unsigned long long>(p.Rows(IsCopy)));
     std::printf("  unbatched engine/program, copies, by rows per second %8.1f\n", unbatchedRatio);
     std::printf("  unbatched engine/program, whole stage, rows/s        %8.1f\n", stageUnbatchedRatio);
