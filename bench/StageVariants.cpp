@@ -279,9 +279,14 @@ CopySql TableCopy(const migration::DBMigrTable& step, const std::vector<std::str
     return copy;
 }
 
+// The keys in lower case (ASCII only, as lower() and the steps compare), quoted for IN (...).
 std::string KeyList(const migration::NoCaseSet& keys) {
     std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "'" : ",'") + migration::EscapeLiteral(key) + "'";
+    for (std::string key : keys) {
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        list += (list.empty() ? "'" : ",'") + migration::EscapeLiteral(key) + "'";
+    }
     return list;
 }
 
