@@ -381,7 +381,7 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const Report unbatched = run.MeasureFresh("unbatched", 1);
     std::printf("backup archives ...\n");
     std::fflush(stdout);
-    const int archiveRuns = std::max(options.runs, 9);
+    const int archiveRuns = std::max(options.runs, 15);
     const ArchiveFigures shipped = MeasureArchive(run, archiveRuns, {}, "shipped");
     const ArchiveFigures after = MeasureArchive(run, archiveRuns, converted, "converted");
     if (!options.keep) fs::remove_all(converted);
