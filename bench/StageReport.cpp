@@ -20,6 +20,7 @@
 #include "platform/ExecutablePath.h"
 #include "sqlite/CppSQLite3Exception.h"
 #include "tests/support/TempDir.h"
+#include "text/PathText.h"
 #include "tools/sample/SampleInstallation.h"
 
 namespace bench {
@@ -45,7 +46,8 @@ int Usage() {
         "  Measures the database stage (Open without the backup, Init, every step) and the backup\n"
         "  archive on a sample installation of scale N (1 to 1000, default 100; several scales run\n"
         "  one after another, each in processes of their own), against SQLite and zlib alone.\n"
-        "  --runs           runs of the program, the limit and the archive; medians are shown (3)\n"
+        "  --runs           runs of the program and the limit, medians shown (3); the archive runs\n"
+        "                   at least 15 times each way\n"
         "  --baseline-rows  rows per copy for the row-by-row baselines, 0 for every row (20)\n"
         "  --dir            work folder (default: a temporary folder, removed at the end)\n"
         "  --keep           leave every copy in the work folder (needs --dir)\n"
@@ -253,13 +255,13 @@ public:
     // Runs one measurement in a child on `copy` and removes the copy unless asked to keep it.
     Report Measure(const std::string& variant, const fs::path& copy, bool keepCopy = false) {
         const std::vector<std::string> args{"stage-run", "--variant=" + variant,
-                                            "--from=" + In(copy, sample_.oldDb).string(),
-                                            "--to=" + In(copy, sample_.serverFolder).string(),
+                                            "--from=" + text::PathToUtf8(In(copy, sample_.oldDb)),
+                                            "--to=" + text::PathToUtf8(In(copy, sample_.serverFolder)),
                                             "--baseline-rows=" + std::to_string(options_.baselineRows)};
-        const ChildOutput child = RunProgram(platform::ExecutablePath().string(), args);
+        const ChildOutput child = RunProgram(text::PathToUtf8(platform::ExecutablePath()), args);
         if (child.exitCode != 0)
             throw std::runtime_error(fmt::format("the {} measurement failed (exit {}) on {}; --dir keeps it",
-                                                 variant, child.exitCode, copy.string()));
+                                                 variant, child.exitCode, text::PathToUtf8(copy)));
         if (!options_.keep && !keepCopy) fs::remove_all(copy);
         return Parse(child.out);
     }
@@ -496,7 +498,7 @@ int RunStageReport(int argc, char** argv) {
         std::fprintf(stderr, "ferrovane-bench stage: %s\n", e.message());
         status = 1;
     }
-    if (!temporary) std::printf("work folder: %s\n", work.string().c_str());
+    if (!temporary) std::printf("work folder: %s\n", text::PathToUtf8(work).c_str());
     return status;
 }
 

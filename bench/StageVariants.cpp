@@ -139,7 +139,7 @@ std::string OpenWithoutBackup(plan::vxDatabaseProc& plan, const Options& options
 
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().extension() == ".zip")
-            throw std::runtime_error("the backup was not kept out of Open: " + entry.path().string());
+            throw std::runtime_error("the backup was not kept out of Open: " + text::PathToUtf8(entry.path()));
     fs::remove(blocker);
     return seconds;
 }
@@ -511,7 +511,7 @@ void MeasureDeflate(const Options& options) {
     out.close();
     Emit("deflate_s", time.Text());
     Emit("deflate_bytes", outBytes);
-    if (!out) throw std::runtime_error("writing " + outPath.string() + " failed");
+    if (!out) throw std::runtime_error("writing " + text::PathToUtf8(outPath) + " failed");
 }
 
 }  // namespace
