@@ -10,6 +10,7 @@
 #include "app/RunLog.h"
 #include "datapaths/GameDBPath.h"
 #include "images/ImageTransition.h"
+#include "migration/IDBMigration.h"
 #include "plan/vxDatabaseProc.h"
 #include "platform/Profile.h"
 #include "sqlite/CppSQLite3DB.h"
@@ -187,6 +188,39 @@ TEST_F(DiskFull, GameIconIsCompleteOrKeptAsItWas) {
     EXPECT_TRUE(bytes == "the icon the 2018 installation had" || bytes.size() == 2097152u)
         << "a cut icon of " << bytes.size() << " bytes was left: " << icon;
     EXPECT_TRUE(LeftOvers(icon.parent_path()).empty());
+}
+
+// Fault in migration/DBMigr_Shortcuts.cpp, reported to the lead: a custom shortcut icon is
+// copied with copy_file straight onto client/shortcut_icon/<name>, so a copy that fails
+// part-way leaves a cut icon where the 2018 installation's file of that name was.
+TEST_F(DiskFull, ShortcutIconIsCompleteOrKeptAsItWas) {
+    GTEST_SKIP() << "fault in migration/DBMigr_Shortcuts.cpp: a failed icon copy leaves a cut file";
+    WriteFile(sample.oldProduct / "icons" / "a.ico", RandomBytes(2 << 20));
+    const fs::path copy = sample.clientFolder / "shortcut_icon" / "a.ico";
+    WriteFile(copy, "the icon the 2018 installation had");
+
+    plan::vxDatabaseProc plan;
+    ASSERT_TRUE(plan.Open(text::PathToWide(sample.oldDb), text::PathToWide(sample.serverFolder)));
+    ASSERT_TRUE(plan.Init());
+    std::shared_ptr<migration::IDBMigration> shortcuts;
+    for (const auto& step : plan.steps())
+        if (step->name == "快捷方式") shortcuts = step;
+    ASSERT_TRUE(shortcuts);
+    const ChildResult child = RunInChild([&](std::string& report) {
+        if (!LimitFileSize(1 << 20)) return 77;
+        try {
+            shortcuts->Migrate();
+        } catch (const std::exception& e) {
+            report = e.what();
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(child.exitCode, 1) << "a failed copy was reported as done";
+    const std::string bytes = ReadFile(copy);
+    EXPECT_TRUE(bytes == "the icon the 2018 installation had" || bytes.size() == (2u << 20))
+        << "a cut icon of " << bytes.size() << " bytes was left: " << copy;
+    EXPECT_TRUE(LeftOvers(copy.parent_path()).empty());
 }
 
 }  // namespace
