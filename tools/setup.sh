@@ -81,12 +81,16 @@ case "$cmd" in
     test)
         install_missing
         status=0
-        build "$root/build/test" RelWithDebInfo
+        # Line tables only (-g1): full debug info costs a quarter of the build time, and CI
+        # needs no more than file and line in a backtrace.
+        build "$root/build/test" RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
         run_ctest "$root/build/test" || status=1
 
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+        # -O0 halves the instrumented build against -O1; the tests spend their time waiting on
+        # files and timers, so the slower code costs them little.
         cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERROVANE_SANITIZE=ON \
-            -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
+            -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
         # shellcheck disable=SC2046
         cmake --build "$root/build/asan" -j "$(nproc)" --target $(sanitizer_tests)
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
