@@ -165,5 +165,21 @@ TEST_F(OldDatabase, TextsOfEveryEncodingAndSize) {
     EXPECT_EQ(fs::file_size(sample.clientFolder / "local_icon" / (gids[0] + ".ico")), 8388608u);
 }
 
+// Fault in plan/GameFiles.cpp (vxDatabaseProc::ExportGameIcons), reported to the lead: the
+// icon file is opened with truncation before the row's blob is looked at, so a row whose
+// data is NULL or empty replaces the icon the 2018 installation had with an empty file (and
+// does not count it). The sound form skips such a row before opening the file.
+TEST_F(OldDatabase, NullIconKeepsTheIconThe2018InstallationHad) {
+    GTEST_SKIP() << "fault in plan/GameFiles.cpp: a NULL icon row empties the existing <gid>.ico";
+    const fs::path icon = sample.clientFolder / "local_icon" / "1000.ico";
+    const std::string before = testsupport::ReadFile(icon);
+    ASSERT_FALSE(before.empty());
+    ExecSql(sample.oldIconDb, "DELETE FROM tIconList WHERE gid=1000; INSERT INTO tIconList(gid, data) VALUES(1000, NULL);");
+    const RunOutcome run = Run();
+    EXPECT_EQ(run.code, 0) << run.All();
+    const std::string after = testsupport::ReadFile(icon);
+    EXPECT_TRUE(after == before) << icon << " holds " << after.size() << " bytes instead of " << before.size();
+}
+
 }  // namespace
 }  // namespace reliability
