@@ -15,38 +15,46 @@ TargetWriter::TargetWriter(sqlite::CppSQLite3DB& db, bool batched, bool replayin
     : db_(db), batched_(batched), replaying_(replaying) {}
 
 TargetWriter::~TargetWriter() {
-    statement_ = sqlite::CppSQLite3Statement();
+    DropStatements();
     if (inTransaction_) RollBack();
+}
+
+void TargetWriter::DropStatements() noexcept {
+    cache_.clear();
+    statement_ = sqlite::CppSQLite3Statement();
+    current_ = nullptr;
 }
 
 sqlite::CppSQLite3Statement& TargetWriter::Prepare(const std::string& sql) {
     if (!batched_) {
         statement_ = db_.prepare(sql.c_str());
+        current_ = &statement_;
         return statement_;
     }
     if (!inTransaction_) {
         db_.exec("BEGIN");
         inTransaction_ = true;
     }
-    if (statement_.isOpen() && sql == preparedSql_) {
-        statement_.clearBindings();
+    auto found = cache_.find(sql);
+    if (found != cache_.end()) {
+        found->second.clearBindings();
     } else {
-        preparedSql_.clear();
-        statement_ = db_.prepare(sql.c_str());
-        preparedSql_ = sql;
+        if (cache_.size() >= kCacheSize) cache_.clear();
+        current_ = nullptr;
+        found = cache_.emplace(sql, db_.prepare(sql.c_str())).first;
     }
-    return statement_;
+    current_ = &found->second;
+    return *current_;
 }
 
 int TargetWriter::Execute() {
-    const int changes = statement_.execute();
+    const int changes = current_->execute();
     if (!batched_) statement_.finish();
     return changes;
 }
 
 bool TargetWriter::Commit() noexcept {
-    statement_ = sqlite::CppSQLite3Statement();
-    preparedSql_.clear();
+    DropStatements();
     if (!inTransaction_) return true;
     try {
         db_.exec("COMMIT");
@@ -63,8 +71,7 @@ bool TargetWriter::KeepWritten() noexcept {
     if (!inTransaction_) return true;
     if (sqlite3_get_autocommit(db_.handle())) {
         inTransaction_ = false;
-        statement_ = sqlite::CppSQLite3Statement();
-        preparedSql_.clear();
+        DropStatements();
         return false;
     }
     return Commit();

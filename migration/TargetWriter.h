@@ -1,8 +1,10 @@
 // How a step writes its rows to the target connection.
 //
 // Unbatched, every row prepares, runs and finalizes its own statement in autocommit mode.
-// Batched (IDBMigration::WriteBatching), the rows run inside one transaction and a
-// statement is reused while its text stays the same. WriteRows hides the difference: in
+// Batched (IDBMigration::WriteBatching), the rows run inside one transaction and the
+// statements are kept by their text for reuse: a step whose rows leave out missing values
+// switches between a few column lists, and compiling each row's statement anew cost more
+// than writing it. WriteRows hides the difference: in
 // both modes a step that fails on a row leaves exactly the rows before it written, and a
 // step that succeeds leaves every row written. Used by one thread, inside one Migrate.
 #pragma once
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "sqlite/CppSQLite3Statement.h"
@@ -46,13 +49,16 @@ public:
 
 private:
     void RollBack() noexcept;
+    void DropStatements() noexcept;
 
     sqlite::CppSQLite3DB& db_;
     bool batched_;
     bool replaying_;
     bool inTransaction_ = false;
-    std::string preparedSql_;
-    sqlite::CppSQLite3Statement statement_;
+    sqlite::CppSQLite3Statement statement_;                   // unbatched: this row's statement
+    std::map<std::string, sqlite::CppSQLite3Statement> cache_;  // batched: by SQL text, at most kCacheSize
+    sqlite::CppSQLite3Statement* current_ = nullptr;           // the one Prepare returned last
+    static constexpr size_t kCacheSize = 32;
 };
 
 constexpr std::uint64_t kAllUnits = std::numeric_limits<std::uint64_t>::max();
