@@ -7,9 +7,13 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/RunLog.h"
 #include "app/Strings.h"
 #include "app/WizardMessages.h"
+#include "app/progress/RunReport.h"
 #include "app/wizard/CLinkCtrl.h"
 #include "app/wizard/CStaticEx.h"
 #include "app/wizard/CWizardProgressDlg.h"
@@ -18,6 +22,7 @@
 #include "app/wizard/WinText.h"
 #include "app/wizard/WizardResources.h"
 #include "services/ServiceFunctions.h"
+#include "text/PathText.h"
 
 namespace app::wizard {
 namespace {
@@ -201,7 +206,14 @@ void CferrovaneDlg::OnFinished(bool success) {
 
     SetDlgItemText(kTitleId, LoadString(success ? IDS_SUCCESS_TITLE : IDS_FAILURE_TITLE));
     SetDlgItemText(kDescriptionId, LoadString(success ? IDS_SUCCESS_DESCRIPTION : IDS_FAILURE_DESCRIPTION));
-    SetDlgItemText(kLinkId, LoadString(IDS_LOG_LINK));
+    // The run report lies beside the log; its name tells the operator where to look.
+    std::wstring link = LoadString(IDS_LOG_LINK);
+    const std::filesystem::path report = progress::RunReport::PathBesideLog(LogFilePath());
+    std::error_code ec;
+    if (!report.empty() && std::filesystem::exists(report, ec))
+        link += L"\r\n运行报告: " + text::PathToWide(report.filename());
+    SetDlgItemText(kLinkId, link);
+    GetDlgItem(kLinkId)->adjustSize();
     GetDlgItem(kLinkId)->show();
     LayoutLastPage();
     ApplyColours();
