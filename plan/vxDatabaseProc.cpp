@@ -44,7 +44,7 @@ bool vxDatabaseProc::Open(const std::wstring& fromPath, const std::wstring& toPa
     }
     app::log::info("ready to migrate data from '{}' to '{}'.", text::WideToUtf8(fromPath), text::WideToUtf8(toPath));
     // The backup reports its own failures; the conversion goes on without it.
-    newLocation_->Backup();
+    if (backupEnabled_) newLocation_->Backup();
     return true;
 }
 

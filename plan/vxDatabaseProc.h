@@ -59,6 +59,9 @@ public:
     // backup does not change the result). False, with a warning in the run log, when a
     // path is empty, missing or not a valid location; no backup is made then.
     bool Open(const std::wstring& fromPath, const std::wstring& toPath);
+    // Whether Open backs up the new databases (default yes). A dry run converts throw-away
+    // copies and must write no archive.
+    void SetBackupEnabled(bool enabled) { backupEnabled_ = enabled; }
 
     // Builds the 46 steps. False, with an error in the run log, when building failed; the
     // plan must then not be run. Not repeatable.
@@ -99,6 +102,7 @@ public:
     std::uint32_t RelinkDiskCaches() const;
 
 private:
+    bool backupEnabled_ = true;
     // Appends a new step of kind Step and returns it for its further settings.
     template <typename Step, typename... Args>
     std::shared_ptr<Step> Append(Args&&... args) {

@@ -216,6 +216,7 @@ bool ConversionRun::ConvertDatabase() {
             ready = planBuilder_(source_, installFolder, steps);
         } else {
             plan_ = std::make_shared<plan::vxDatabaseProc>();
+            plan_->SetBackupEnabled(!dryRun_);
             // A database SQLite cannot read stops the run before any step changes a file.
             ready = plan_->Open(source_, installFolder) && DatabasesReadable(*plan_->oldLocation()) &&
                     DatabasesReadable(*plan_->newLocation()) && plan_->Init();
@@ -228,7 +229,7 @@ bool ConversionRun::ConvertDatabase() {
         steps_ = std::move(steps);
         planBuilt_ = true;
         // Open has written the backup; the job reads it back before the first step. A dry
-        // run's plan backs up only the copies, which are thrown away.
+        // run makes none.
         if (plan_ && plan_->newLocation() && !dryRun_)
             backupArchive_ = datapaths::BackupArchivePath(plan_->newLocation()->Folder());
     }

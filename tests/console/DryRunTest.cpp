@@ -1,5 +1,8 @@
 #include <QJsonArray>
 
+#include <cstdlib>
+#include <optional>
+
 #include "tests/console/UnattendedFixture.h"
 #include "text/Encoding.h"
 
@@ -10,16 +13,34 @@ namespace fs = std::filesystem;
 
 class DryRun : public Unattended {
 protected:
+    // Each test gets a temporary folder of its own for the dry run's copies, so that tests
+    // running at once never see each other's.
+    void SetUp() override {
+        Unattended::SetUp();
+        const char* previous = std::getenv("TMPDIR");
+        savedTmpdir_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedTmpdir_)
+            setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        Unattended::TearDown();
+    }
+    std::optional<std::string> savedTmpdir_;
+
     std::vector<std::wstring> DryRunArguments() const {
         auto args = Arguments();
         args.push_back(L"-dryrun");
         return args;
     }
     // Dry-run folders of this process's runs left in the temporary folder.
-    static std::vector<fs::path> LeftCopies() {
+    std::vector<fs::path> LeftCopies() const {
         std::vector<fs::path> left;
         const std::string prefix = "ferrovane-dryrun-" + app::RunTimestamp() + "-";
-        for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        for (const auto& entry : fs::directory_iterator(dir / "tmp"))
             if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path());
         return left;
     }
@@ -54,6 +75,9 @@ TEST_F(DryRun, ConvertsCopiesAndLeavesBothInstallationsAsTheyWere) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Str(actions[i].toObject()["result"]), "skipped");
     for (int i = 49; i < 52; ++i) EXPECT_EQ(Str(actions[i].toObject()["result"]), "loaded");
     EXPECT_EQ(report["imagesConverted"].toInt(), 0);
+    // No archive is written, not even into the copies.
+    const std::string log = testsupport::ReadFile(text::WideToPath(app::LogFilePath()));
+    EXPECT_EQ(log.find("backup database in"), std::string::npos) << log;
 }
 
 TEST_F(DryRun, CreatesNoMissingOldDatabase) {
