@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "migration/TargetWriter.h"
 #include "platform/DriveMap.h"
+#include "platform/FileReplace.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -151,7 +152,9 @@ bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo& info) const {
             const fs::path copy = UnderRoot(newRoot, relative);
             std::error_code ec;
             if (!fs::is_directory(copy.parent_path(), ec)) fs::create_directories(copy.parent_path());
-            fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+            // Copied beside the target and renamed, so a failed copy keeps the old icon whole.
+            if (!platform::CopyFileReplacing(file, copy))
+                throw fs::filesystem_error("copy_file", file, copy, std::make_error_code(std::errc::io_error));
             info.iconpath = relative;
             break;
         }

@@ -1,9 +1,9 @@
 // Game files outside the databases: the icon of every game and the effect folder.
-#include <fstream>
 #include <string>
 
 #include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "platform/FileReplace.h"
 #include "platform/FolderCopy.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
@@ -40,22 +40,19 @@ std::uint32_t vxDatabaseProc::ExportGameIcons() const {
     for (; !q.atEnd(); q.next()) {
         const int gid = q.intOr(q.columnIndex("gid"), 0);
         const fs::path path = folder / (std::to_string(gid) + ".ico");
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
+        int length = 0;
+        const unsigned char* data = q.blob(q.columnIndex("data"), length);
+        const bool hasData = data && length > 0;
+        // A row without data makes an empty file, but never empties an icon the 2018
+        // installation already has.
+        if (!hasData && platform::PathFileExists(path)) continue;
+        // Written beside the file and renamed, so a failed write keeps the old icon whole.
+        const std::string_view bytes = hasData ? std::string_view(reinterpret_cast<const char*>(data), length) : "";
+        if (!platform::ReplaceFileContent(path, bytes)) {
             app::log::warn("can't write file: {}", text::PathToUtf8(path));
             continue;
         }
-        int length = 0;
-        const unsigned char* data = q.blob(q.columnIndex("data"), length);
-        if (data && length > 0) {
-            out.write(reinterpret_cast<const char*>(data), length);
-            out.close();
-            if (!out) {
-                app::log::warn("can't write file: {}", text::PathToUtf8(path));
-                continue;
-            }
-            ++count;
-        }
+        if (hasData) ++count;
     }
     if (count > 0) platform::WriteProfileString(folder / "userdisk.ini", L"config", L"status", L"0");
     return count;

@@ -43,8 +43,8 @@ TEST_F(GameFiles, WritesOneFilePerGame) {
         {"1024.ico", std::string("\0\1\2\3", 4)},
         {"7.ico", "\xBB\xCC"},  // the later row of the same game wins
         {"0.ico", "\r\n"},      // a NULL gid reads as 0
-        {"8.ico", ""},          // no data: the file is left empty
-        {"9.ico", ""},
+        {"8.ico", "old icon"},  // no data: an icon the 2018 installation has stays
+        {"9.ico", ""},          // no data and no icon yet: an empty file
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(fs::exists(IconFolder() / c.file)) << c.file;

@@ -165,12 +165,10 @@ TEST(DiskFullWrites, BackupLeavesNoPartialArchive) {
     EXPECT_NE(log.find("incomplete archive file removed: '" + text::PathToUtf8(config)), std::string::npos) << log;
 }
 
-// Fault in plan/GameFiles.cpp (vxDatabaseProc::ExportGameIcons), reported to the lead: each
-// icon is written straight over "<gid>.ico" with a truncating stream, so a write that fails
-// part-way leaves a cut icon, and the icon that the 2018 installation had under that name is
-// already gone. The sound form writes beside it and renames into place (as image.xml does).
+// An icon written straight over "<gid>.ico" would leave a cut icon when the write fails
+// part-way, and the icon the 2018 installation had would be gone: it is written beside and
+// renamed into place.
 TEST_F(DiskFull, GameIconIsCompleteOrKeptAsItWas) {
-    GTEST_SKIP() << "fault in plan/GameFiles.cpp: ExportGameIcons leaves a cut <gid>.ico on a failed write";
     const std::string gid = testsupport::DbBuilder(sample.oldIconDb).Value("SELECT min(gid) FROM tIconList");
     ExecSql(sample.oldIconDb, "UPDATE tIconList SET data=randomblob(2097152) WHERE gid=" + gid + ";");
     const fs::path icon = sample.clientFolder / "local_icon" / (gid + ".ico");
@@ -190,11 +188,9 @@ TEST_F(DiskFull, GameIconIsCompleteOrKeptAsItWas) {
     EXPECT_TRUE(LeftOvers(icon.parent_path()).empty());
 }
 
-// Fault in migration/DBMigr_Shortcuts.cpp, reported to the lead: a custom shortcut icon is
-// copied with copy_file straight onto client/shortcut_icon/<name>, so a copy that fails
-// part-way leaves a cut icon where the 2018 installation's file of that name was.
+// A custom shortcut icon copied straight onto client/shortcut_icon/<name> would leave a cut
+// icon when the copy fails part-way: it is copied beside and renamed into place.
 TEST_F(DiskFull, ShortcutIconIsCompleteOrKeptAsItWas) {
-    GTEST_SKIP() << "fault in migration/DBMigr_Shortcuts.cpp: a failed icon copy leaves a cut file";
     WriteFile(sample.oldProduct / "icons" / "a.ico", RandomBytes(2 << 20));
     const fs::path copy = sample.clientFolder / "shortcut_icon" / "a.ico";
     WriteFile(copy, "the icon the 2018 installation had");

@@ -165,12 +165,9 @@ TEST_F(OldDatabase, TextsOfEveryEncodingAndSize) {
     EXPECT_EQ(fs::file_size(sample.clientFolder / "local_icon" / (gids[0] + ".ico")), 8388608u);
 }
 
-// Fault in plan/GameFiles.cpp (vxDatabaseProc::ExportGameIcons), reported to the lead: the
-// icon file is opened with truncation before the row's blob is looked at, so a row whose
-// data is NULL or empty replaces the icon the 2018 installation had with an empty file (and
-// does not count it). The sound form skips such a row before opening the file.
+// A row whose icon data is NULL or empty must not replace the icon the 2018 installation
+// already has with an empty file.
 TEST_F(OldDatabase, NullIconKeepsTheIconThe2018InstallationHad) {
-    GTEST_SKIP() << "fault in plan/GameFiles.cpp: a NULL icon row empties the existing <gid>.ico";
     const fs::path icon = sample.clientFolder / "local_icon" / "1000.ico";
     const std::string before = testsupport::ReadFile(icon);
     ASSERT_FALSE(before.empty());
