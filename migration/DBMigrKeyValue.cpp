@@ -19,11 +19,9 @@ DBMigrKeyValue::DBMigrKeyValue(std::string name, TextPair dbPaths, TextPair tabl
 
 std::uint32_t DBMigrKeyValue::Migrate() {
     sqlite::CppSQLite3DB source;
-    source.open(text::ToUtf8(dbPaths.first).c_str());
-    TableMustExist(source, tables.first);
+    OpenWithTable(source, dbPaths.first, tables.first);
     sqlite::CppSQLite3DB target;
-    target.open(text::ToUtf8(dbPaths.second).c_str());
-    TableMustExist(target, tables.second);
+    OpenWithTable(target, dbPaths.second, tables.second);
 
     const std::string select = "SELECT " + keyFields.first + "," + valueFields.first + " FROM " + tables.first + ";";
     const std::string replace =

@@ -68,12 +68,9 @@ DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, Fi
 
 std::uint32_t DBMigrTable::Migrate() {
     sqlite::CppSQLite3DB source;
-    source.open(text::ToUtf8(dbPaths.first).c_str());
-    TableMustExist(source, tables.first);
-
+    OpenWithTable(source, dbPaths.first, tables.first);
     sqlite::CppSQLite3DB target;
-    target.open(text::ToUtf8(dbPaths.second).c_str());
-    TableMustExist(target, tables.second);
+    OpenWithTable(target, dbPaths.second, tables.second);
 
     const NoCaseSet targetColumns = TableColumns(target, tables.second);
     if (targetColumns.empty()) throw MigrationError("table[" + tables.second + "] has no fields.");

@@ -8,6 +8,7 @@
 #include "migration/MigrationError.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
+#include "text/Encoding.h"
 
 namespace migration {
 namespace {
@@ -51,6 +52,11 @@ bool TableMustExist(sqlite::CppSQLite3DB& db, const std::string& table) {
     }
     if (count <= 0) throw MigrationError("table[" + table + "] not exists.");
     return true;
+}
+
+void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table) {
+    db.open(text::ToUtf8(path).c_str());
+    TableMustExist(db, table);
 }
 
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {

@@ -54,6 +54,10 @@ public:
 // when the check itself fails, raises MigrationError "table[<table>] not exists.".
 bool TableMustExist(sqlite::CppSQLite3DB& db, const std::string& table);
 
+// Opens `db` on the database file `path` (UTF-8 or code page 936) and checks that it holds
+// `table` (TableMustExist).
+void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table);
+
 // The column names of `table` (ignoring case). A failing catalogue query is logged as a
 // warning and gives an empty set.
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table);
