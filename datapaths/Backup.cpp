@@ -1,14 +1,13 @@
 // The zip backup of a location's files, made before the conversion changes them.
 #include <minizip/zip.h>
 
-#include <fmt/format.h>
 
 #include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "app/Log.h"
-#include "app/RunLog.h"
+#include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -50,10 +49,7 @@ bool AddEntry(zipFile archive, const std::string& entryName, std::ifstream& sour
 bool GameDBPath::Backup() const {
     app::log::info("backup database in '{}', first.", text::PathToUtf8(folder_));
 
-    fs::path named = folder_;
-    if (named.filename().empty() || named.filename().stem().empty()) named = named.parent_path();
-    std::string archiveName = fmt::format("{:s}-backup{:s}.zip", text::PathToUtf8(named.filename()), app::RunTimestamp());
-    fs::path archivePath = folder_ / archiveName;
+    const fs::path archivePath = BackupArchivePath(folder_);
     std::string archiveText = text::PathToUtf8(archivePath);
 
     zipFile archive = zipOpen(archiveText.c_str(), APPEND_STATUS_CREATE);
