@@ -1,8 +1,9 @@
 #include "app/CommandLine.h"
 
-#include <cwctype>
 #include <mutex>
 
+#include "app/RunOptions.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 namespace app {
@@ -13,15 +14,10 @@ std::vector<std::wstring>& Args() {
     static std::vector<std::wstring> args;
     return args;
 }
-
-std::wstring Trim(std::wstring_view s) {
-    size_t begin = 0, end = s.size();
-    while (begin < end && std::iswspace(s[begin])) ++begin;
-    while (end > begin && std::iswspace(s[end - 1])) --end;
-    return std::wstring(s.substr(begin, end - begin));
+RunOptions& Options() {
+    static RunOptions options;
+    return options;
 }
-
-wchar_t FoldCase(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 }  // namespace
 
@@ -38,8 +34,15 @@ void SetCommandLineArguments(int argc, const char* const* argv) {
 }
 
 void SetCommandLineArguments(std::vector<std::wstring> args) {
+    RunOptions options = ParseRunOptions(args);
     std::lock_guard lock(argsMutex);
     Args() = std::move(args);
+    Options() = std::move(options);
+}
+
+RunOptions CurrentRunOptions() {
+    std::lock_guard lock(argsMutex);
+    return Options();
 }
 
 const std::vector<std::wstring>& CommandLineArguments() {
@@ -47,17 +50,36 @@ const std::vector<std::wstring>& CommandLineArguments() {
     return Args();
 }
 
+std::vector<std::wstring> OptionValues(const std::vector<std::wstring>& arguments, std::wstring_view prefix) {
+    std::vector<std::wstring> values;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::wstring_view arg = text::Trim(arguments[i]);
+        if (text::StartsWithIgnoringAsciiCase(arg, prefix)) values.emplace_back(arg.substr(prefix.size()));
+    }
+    return values;
+}
+
+std::wstring FirstOptionValue(const std::vector<std::wstring>& arguments, std::wstring_view prefix) {
+    std::vector<std::wstring> values = OptionValues(arguments, prefix);
+    return values.empty() ? std::wstring() : std::move(values.front());
+}
+
+bool HasFlag(const std::vector<std::wstring>& arguments, std::wstring_view flag) {
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (text::EqualsIgnoringAsciiCase(text::Trim(arguments[i]), flag)) return true;
+    return false;
+}
+
+std::vector<std::wstring> GetCommandLineOptions(std::wstring_view prefix) {
+    std::lock_guard lock(argsMutex);
+    return OptionValues(Args(), prefix);
+}
+
 std::wstring GetCommandLineOption(std::wstring_view prefix) {
     std::lock_guard lock(argsMutex);
-    const auto& args = Args();
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::wstring arg = Trim(args[i]);
-        if (arg.size() < prefix.size()) continue;
-        bool match = true;
-        for (size_t k = 0; k < prefix.size() && match; ++k) match = FoldCase(arg[k]) == FoldCase(prefix[k]);
-        if (match) return arg.substr(prefix.size());
-    }
-    return {};
+    return FirstOptionValue(Args(), prefix);
 }
+
+bool HasCommandLineOption(std::wstring_view prefix) { return !GetCommandLineOptions(prefix).empty(); }
 
 }  // namespace app

@@ -1,8 +1,7 @@
 #include "app/Options.h"
 
-#include <cwctype>
-
 #include "app/CommandLine.h"
+#include "text/Ascii.h"
 
 namespace app {
 namespace {
@@ -11,15 +10,7 @@ constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-service
 constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
 
-std::wstring Normalised(std::wstring_view arg) {
-    size_t b = 0, e = arg.size();
-    while (b < e && std::iswspace(arg[b])) ++b;
-    while (e > b && std::iswspace(arg[e - 1])) --e;
-    std::wstring s(arg.substr(b, e - b));
-    for (auto& c : s)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    return s;
-}
+std::wstring Normalised(std::wstring_view arg) { return text::LowerAscii(text::Trim(arg)); }
 
 }  // namespace
 
@@ -38,13 +29,7 @@ CommandLineCheck CheckCommandLine() {
     return check;
 }
 
-bool HasCommandLineFlag(std::wstring_view flag) {
-    const auto& args = CommandLineArguments();
-    const std::wstring wanted = Normalised(flag);
-    for (size_t i = 1; i < args.size(); ++i)
-        if (Normalised(args[i]) == wanted) return true;
-    return false;
-}
+bool HasCommandLineFlag(std::wstring_view flag) { return HasFlag(CommandLineArguments(), flag); }
 
 std::string UsageText() {
     return "usage: ferrovane [-source=PATH] [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"

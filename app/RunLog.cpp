@@ -13,7 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/CommandLine.h"
+#include "app/RunOptions.h"
+#include "log/RunTimestamp.h"
 #include "platform/ExecutablePath.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -28,7 +29,7 @@ bool hasFile = false;
 constexpr std::array<const char*, 7> kLevelNames = {"trace", "debug", "info", "warning", "error", "critical", "off"};
 
 spdlog::level::level_enum LevelFromOption() {
-    std::string value = text::WideToUtf8(GetCommandLineOption(L"-log="));
+    std::string value = text::WideToUtf8(CurrentRunOptions().logLevel);
     int index = 6;
     for (int i = 0; i < static_cast<int>(kLevelNames.size()); ++i)
         if (value == kLevelNames[i]) index = i;
@@ -41,18 +42,6 @@ std::unique_ptr<spdlog::formatter> WindowsLineFormatter() {
 
 }  // namespace
 
-const std::string& RunTimestamp() {
-    static const std::string stamp = [] {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char buffer[32];
-        std::strftime(buffer, sizeof buffer, "%Y%m%d%H%M%S", &local);
-        return std::string(buffer);
-    }();
-    return stamp;
-}
-
 void SetupRunLog() { SetupRunLog(platform::ExecutablePath()); }
 
 void SetupRunLog(const std::filesystem::path& executable) {
@@ -61,7 +50,7 @@ void SetupRunLog(const std::filesystem::path& executable) {
     const spdlog::level::level_enum level = LevelFromOption();
 
     const std::filesystem::path file =
-        executable.parent_path() / fmt::format("{}-{}.log", executable.stem().string(), RunTimestamp());
+        executable.parent_path() / fmt::format("{}-{}.log", executable.stem().string(), logging::RunTimestamp());
     {
         std::lock_guard lock(stateMutex);
         logFilePath = text::PathToWide(file);

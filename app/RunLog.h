@@ -2,7 +2,7 @@
 //
 // SetupRunLog makes a file logger the process-wide default; CloseRunLog ends the file and
 // routes later messages to a discarding logger, safely while other threads still log.
-// Log through the functions of app/Log.h, never through a logger object of your own.
+// Log through the functions of log/Log.h, never through a logger object of your own.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,6 @@
 #include <string>
 
 namespace app {
-
-// The local start time as "%Y%m%d%H%M%S"; made on the first call and never changed.
-const std::string& RunTimestamp();
 
 // Level from "-log=" (trace, debug, else info); file beside the running executable.
 void SetupRunLog();

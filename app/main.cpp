@@ -9,10 +9,11 @@
 #include "app/RunLog.h"
 #include "app/console/UnattendedRun.h"
 #include "app/wizard/WizardApp.h"
+#include "log/RunTimestamp.h"
 #include "text/Encoding.h"
 
 int main(int argc, char** argv) {
-    app::RunTimestamp();
+    logging::RunTimestamp();
     app::SetCommandLineArguments(argc, argv);
 
     const app::CommandLineCheck check = app::CheckCommandLine();

@@ -22,6 +22,7 @@
 #include "bench/Process.h"
 #include "bench/Stage.h"
 #include "datapaths/GameDBPath.h"
+#include "log/RunTimestamp.h"
 #include "migration/DBMigrKeyValue.h"
 #include "migration/DBMigrSQL.h"
 #include "migration/DBMigrTable.h"
@@ -129,7 +130,7 @@ std::string OpenWithoutBackup(plan::vxDatabaseProc& plan, const Options& options
     fs::path named = folder;
     if (named.filename().empty()) named = named.parent_path();
     const fs::path blocker =
-        folder / (text::PathToUtf8(named.filename()) + "-backup" + app::RunTimestamp() + ".zip");
+        folder / (text::PathToUtf8(named.filename()) + "-backup" + logging::RunTimestamp() + ".zip");
     fs::create_directories(blocker);
 
     const Stopwatch time;

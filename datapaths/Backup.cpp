@@ -6,9 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Log.h"
 #include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
+#include "platform/PathFunctions.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunkBytes = 102400;
-
-bool IsRegularFile(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
 
 // Copies one source file into a new entry; false on any read or write failure.
 bool AddEntry(zipFile archive, const std::string& entryName, std::ifstream& source, std::vector<char>& buffer) {
@@ -47,48 +43,48 @@ bool AddEntry(zipFile archive, const std::string& entryName, std::ifstream& sour
 }  // namespace
 
 bool GameDBPath::Backup() const {
-    app::log::info("backup database in '{}', first.", text::PathToUtf8(folder_));
+    logging::info("backup database in '{}', first.", text::PathToUtf8(folder_));
 
     const fs::path archivePath = BackupArchivePath(folder_);
     std::string archiveText = text::PathToUtf8(archivePath);
 
     zipFile archive = zipOpen(archiveText.c_str(), APPEND_STATUS_CREATE);
     if (!archive) {
-        app::log::error("can not open archive file: '{}'.", archiveText);
+        logging::error("can not open archive file: '{}'.", archiveText);
         return false;
     }
 
     std::vector<char> buffer(kChunkBytes);
     bool complete = true;
     for (const auto& [name, file] : files_) {
-        if (!IsRegularFile(file)) continue;
+        if (!platform::IsRegularFile(file)) continue;
         std::string fileText = text::PathToUtf8(file);
         std::ifstream source(file, std::ios::binary);
         if (!source.is_open()) {
-            app::log::error("open db file failed: '{}'.", fileText);
+            logging::error("open db file failed: '{}'.", fileText);
             complete = false;
             break;
         }
         if (!AddEntry(archive, text::WideToUtf8(name), source, buffer)) {
-            app::log::error("write db file '{}' to archive file failed.", fileText);
+            logging::error("write db file '{}' to archive file failed.", fileText);
             complete = false;
             break;
         }
-        app::log::info("add db file '{}' to archive file.", fileText);
+        logging::info("add db file '{}' to archive file.", fileText);
     }
 
     if (zipClose(archive, nullptr) != ZIP_OK && complete) {
-        app::log::error("close archive file failed: '{}'.", archiveText);
+        logging::error("close archive file failed: '{}'.", archiveText);
         complete = false;
     }
     if (!complete) {
         // A partial archive would pass for a way back that it is not.
         std::error_code ec;
         fs::remove(archivePath, ec);
-        app::log::error("incomplete archive file removed: '{}'.", archiveText);
+        logging::error("incomplete archive file removed: '{}'.", archiveText);
         return false;
     }
-    app::log::info("archive backup file: '{}'.", archiveText);
+    logging::info("archive backup file: '{}'.", archiveText);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/RunLog.h"
+#include "log/RunTimestamp.h"
 #include "text/PathText.h"
 
 namespace datapaths {
@@ -93,7 +93,7 @@ std::string ReadEntry(unzFile file, ArchiveEntry& entry, ArchiveSink* sink, std:
 fs::path BackupArchivePath(const fs::path& folder) {
     fs::path named = folder;
     if (named.filename().empty() || named.filename().stem().empty()) named = named.parent_path();
-    return folder / fmt::format("{:s}-backup{:s}.zip", text::PathToUtf8(named.filename()), app::RunTimestamp());
+    return folder / fmt::format("{:s}-backup{:s}.zip", text::PathToUtf8(named.filename()), logging::RunTimestamp());
 }
 
 ArchiveCheck ReadArchive(const fs::path& archive, ArchiveSink* sink) {

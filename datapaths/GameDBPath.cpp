@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/PathFunctions.h"
+#include "text/Ascii.h"
 #include "text/PathText.h"
 
 namespace datapaths {
@@ -20,15 +21,6 @@ fs::file_type TypeOf(const fs::path& path) {
     return fs::status(path, ec).type();
 }
 
-bool IsDirectory(const fs::path& path) { return TypeOf(path) == fs::file_type::directory; }
-bool IsRegularFile(const fs::path& path) { return TypeOf(path) == fs::file_type::regular; }
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-        auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 // The folder without a trailing separator, which would leave it an empty last component.
 fs::path WithoutTrailingSeparator(const fs::path& folder) {
@@ -39,7 +31,7 @@ fs::path WithoutTrailingSeparator(const fs::path& folder) {
 
 fs::path ConfigCandidate(const fs::path& folder) {
     fs::path candidate = WithoutTrailingSeparator(folder);
-    if (!EqualsIgnoringCase(text::PathToWide(candidate.filename()), L"config")) candidate /= "config";
+    if (!text::EqualsIgnoringAsciiCase(text::PathToWide(candidate.filename()), L"config")) candidate /= "config";
     return candidate;
 }
 
@@ -57,7 +49,7 @@ fs::path Canonical(const fs::path& path) { return platform::PathCanonicalize(pat
 
 GameDBPath::GameDBPath(const fs::path& path) : valid_(true), folder_(path) {}
 
-bool GameDBPath::IsValid() const { return valid_ && LongEnough(folder_) && IsDirectory(folder_); }
+bool GameDBPath::IsValid() const { return valid_ && LongEnough(folder_) && platform::IsDirectory(folder_); }
 
 fs::path GameDBPath::FilePath(std::wstring_view name) const {
     auto found = files_.find(std::wstring(name));
@@ -72,14 +64,14 @@ void GameDBPath::SetFolder(const fs::path& path) {
 
 void GameDBPath::LoadFiles(const NameSet& required, const NameSet& optional) {
     files_.clear();
-    if (!IsDirectory(folder_)) {
+    if (!platform::IsDirectory(folder_)) {
         valid_ = false;
         return;
     }
     for (const std::wstring& name : required) {
         if (name.empty()) continue;
         fs::path file = JoinName(folder_, name);
-        if (IsRegularFile(file)) {
+        if (platform::IsRegularFile(file)) {
             files_.emplace(name, Canonical(file));
         } else {
             valid_ = false;
@@ -97,14 +89,14 @@ Game15DBPath::Game15DBPath(const fs::path& path) : GameDBPath(path) {
 
 void Game15DBPath::SetFolder(const fs::path& path) {
     GameDBPath::SetFolder(path);
-    if (!IsDirectory(folder_) || !LongEnough(path)) {
+    if (!platform::IsDirectory(folder_) || !LongEnough(path)) {
         valid_ = false;
         return;
     }
-    if (IsRegularFile(folder_ / "game15.db")) return;
+    if (platform::IsRegularFile(folder_ / "game15.db")) return;
     // Left unchanged when config has no game15.db either: the required-file check fails.
     fs::path candidate = ConfigCandidate(folder_);
-    if (IsDirectory(candidate) && IsRegularFile(candidate / "game15.db")) folder_ = candidate;
+    if (platform::IsDirectory(candidate) && platform::IsRegularFile(candidate / "game15.db")) folder_ = candidate;
 }
 
 Game18DBPath::Game18DBPath(const fs::path& path) : GameDBPath(path) {
@@ -115,12 +107,12 @@ Game18DBPath::Game18DBPath(const fs::path& path) : GameDBPath(path) {
 
 void Game18DBPath::SetFolder(const fs::path& path) {
     GameDBPath::SetFolder(path);
-    if (!IsDirectory(folder_) || !LongEnough(folder_)) {
+    if (!platform::IsDirectory(folder_) || !LongEnough(folder_)) {
         valid_ = false;
         return;
     }
     fs::path candidate = ConfigCandidate(folder_);
-    if (IsDirectory(candidate)) {
+    if (platform::IsDirectory(candidate)) {
         folder_ = candidate;
     } else {
         valid_ = false;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "text/PathText.h"
 
 namespace datapaths {
@@ -72,7 +72,7 @@ std::string PutInPlace(const fs::path& folder, const std::string& name) {
             const fs::path stale = folder / (name + suffix);
             if (!fs::exists(stale, ec)) continue;
             if (!fs::remove(stale, ec) || ec) return fmt::format("cannot remove '{}': {}", text::PathToUtf8(stale), ec.message());
-            app::log::warn("removed '{}' of the replaced database.", text::PathToUtf8(stale));
+            logging::warn("removed '{}' of the replaced database.", text::PathToUtf8(stale));
         }
     }
     const fs::file_status status = fs::status(target, ec);
@@ -115,7 +115,7 @@ RestoreResult RestoreArchive(const fs::path& archive, const fs::path& folder) {
     const ArchiveCheck check = CheckRestorable(archive);
     if (!check.ok) {
         result.error = check.error;
-        app::log::error("archive '{}' cannot be restored: {}.", text::PathToUtf8(archive), check.error);
+        logging::error("archive '{}' cannot be restored: {}.", text::PathToUtf8(archive), check.error);
         return result;
     }
 
@@ -123,7 +123,7 @@ RestoreResult RestoreArchive(const fs::path& archive, const fs::path& folder) {
     const ArchiveCheck extraction = ReadArchive(archive, &temporaries);
     if (!extraction.ok) {
         result.error = extraction.error;
-        app::log::error("archive '{}' cannot be extracted into '{}': {}.", text::PathToUtf8(archive),
+        logging::error("archive '{}' cannot be extracted into '{}': {}.", text::PathToUtf8(archive),
                         text::PathToUtf8(folder), extraction.error);
         return result;
     }
@@ -136,11 +136,11 @@ RestoreResult RestoreArchive(const fs::path& archive, const fs::path& folder) {
         file.error = PutInPlace(folder, entry.name);
         file.ok = file.error.empty();
         if (file.ok) {
-            app::log::info("restored '{}' from archive file.", text::PathToUtf8(folder / entry.name));
+            logging::info("restored '{}' from archive file.", text::PathToUtf8(folder / entry.name));
         } else {
             std::error_code ec;
             fs::remove(folder / (entry.name + ".restoring"), ec);
-            app::log::error("restore '{}' failed: {}.", text::PathToUtf8(folder / entry.name), file.error);
+            logging::error("restore '{}' failed: {}.", text::PathToUtf8(folder / entry.name), file.error);
         }
         result.files.push_back(std::move(file));
     }

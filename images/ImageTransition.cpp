@@ -10,9 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/Log.h"
 #include "images/IniFile.h"
+#include "log/Log.h"
 #include "platform/PathFunctions.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 
@@ -27,14 +28,11 @@ constexpr const wchar_t* kRestorePointExtensions[] = {L".rpd", L".rpi"};
 
 // Error texts are narrow; values and paths go into them as UTF-8, the narrow encoding here.
 std::string Narrow(std::wstring_view wide) { return text::WideToUtf8(wide); }
-std::string Native(const fs::path& path) { return text::PathToUtf8(path); }
 
 template <typename... Args>
 [[noreturn]] void Fail(fmt::format_string<Args...> format, Args&&... args) {
     throw std::runtime_error(fmt::format(format, std::forward<Args>(args)...));
 }
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) { return LowerAscii(a) == LowerAscii(b); }
 
 class StringWriter : public pugi::xml_writer {
 public:
@@ -77,31 +75,31 @@ bool ImageTransition::Load(const RowMap& row, const RowMaps& restorePointRows) {
 
     xmlPath_ = folder_ / "image.xml";
     if (platform::PathFileExists(xmlPath_)) {
-        app::log::warn("image config '{}' already exists.", Native(xmlPath_));
+        logging::warn("image config '{}' already exists.", text::PathToUtf8(xmlPath_));
         return false;
     }
 
     // The name rule keeps every name free of separators and dots, so the paths built from
     // them below stay inside the image folder.
     name_ = RowString(row, L"name");
-    if (name_.empty()) Fail("unknown image name in path '{}'", Native(folder_));
+    if (name_.empty()) Fail("unknown image name in path '{}'", text::PathToUtf8(folder_));
     if (!IsValidName(name_)) Fail("image name '{}' has invalid character.", Narrow(name_));
 
     const std::int32_t dbId = RowInt(row, L"id", -1);
-    if (dbId < 1) Fail("unknown image id in db '{}'", Native(folder_));
+    if (dbId < 1) Fail("unknown image id in db '{}'", text::PathToUtf8(folder_));
 
     const std::wstring fileName = RowString(row, L"filename");
-    if (fileName.empty()) Fail("unknown image ini name, path '{}'.", Native(folder_));
+    if (fileName.empty()) Fail("unknown image ini name, path '{}'.", text::PathToUtf8(folder_));
     if (!IsValidName(fileName)) Fail("image file name '{}' has invalid character.", Narrow(fileName));
 
     iniPath_ = folder_ / text::WideToPath(fileName + L".ini");
-    if (!platform::PathFileExists(iniPath_)) Fail("image config file '{}' not found.", Native(iniPath_));
-    app::log::info("use ini file: {}", Native(iniPath_));
+    if (!platform::PathFileExists(iniPath_)) Fail("image config file '{}' not found.", text::PathToUtf8(iniPath_));
+    logging::info("use ini file: {}", text::PathToUtf8(iniPath_));
 
     auto iniImage = IniFile(iniPath_).GetSection(L"image");
     const std::int32_t iniId = iniImage->ReadInt(L"imageid", -1);
-    if (iniId == -1) Fail("image id not found in {}", Native(iniPath_));
-    if (dbId != iniId) Fail("image id (db:{}, ini:{}) not match in path '{}'.", dbId, iniId, Native(folder_));
+    if (iniId == -1) Fail("image id not found in {}", text::PathToUtf8(iniPath_));
+    if (dbId != iniId) Fail("image id (db:{}, ini:{}) not match in path '{}'.", dbId, iniId, text::PathToUtf8(folder_));
 
     auto info = std::make_shared<ImageInfo>();
     info->id = dbId;
@@ -120,7 +118,7 @@ bool ImageTransition::Load(const RowMap& row, const RowMaps& restorePointRows) {
     config->name = kDefaultConfigName;
     config->updateTime = info->updateTime;
     config->useRestorePointId = RowInt(row, L"userestorepointid", -1);
-    if (config->useRestorePointId == -1) Fail("userestorepointid not found in path '{}'.", Native(folder_));
+    if (config->useRestorePointId == -1) Fail("userestorepointid not found in path '{}'.", text::PathToUtf8(folder_));
 
     // The INI's count only says whether restore points are in use; the rows list them.
     if (iniImage->ReadInt(L"respointnum", 0) > 0) {
@@ -152,17 +150,17 @@ void ImageTransition::RenameRestorePointFiles(const ImageConfig& config, Recover
     for (const wchar_t* extension : kRestorePointExtensions) {
         const fs::path oldFile = folder_ / text::WideToPath(oldBase + extension);
         const fs::path newFile = folder_ / text::WideToPath(newBase + extension);
-        if (!platform::PathFileExists(oldFile)) Fail("restore point file[{}] not exists.", Native(oldFile));
+        if (!platform::PathFileExists(oldFile)) Fail("restore point file[{}] not exists.", text::PathToUtf8(oldFile));
 
         // A target left over from an earlier, interrupted run is replaced.
         std::error_code ec;
         if (platform::PathFileExists(newFile)) fs::remove(newFile, ec);
         // A plain rename, which refuses to overwrite what could not be cleared.
-        if (platform::PathFileExists(newFile)) Fail("rename restore point file[{}] failed.", Native(oldFile));
+        if (platform::PathFileExists(newFile)) Fail("rename restore point file[{}] failed.", text::PathToUtf8(oldFile));
         fs::rename(oldFile, newFile, ec);
-        if (ec) Fail("rename restore point file[{}] failed.", Native(oldFile));
+        if (ec) Fail("rename restore point file[{}] failed.", text::PathToUtf8(oldFile));
     }
-    if (!EqualsIgnoringCase(point.fileName, newBase)) point.fileName = newBase;
+    if (!text::EqualsIgnoringAsciiCase(point.fileName, newBase)) point.fileName = newBase;
 }
 
 bool ImageTransition::Convert() {
@@ -210,7 +208,7 @@ bool ImageTransition::Convert() {
 
     StringWriter writer;
     document.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-    if (!SaveXml(writer.text)) Fail("save '{}' failed.", Native(xmlPath_));
+    if (!SaveXml(writer.text)) Fail("save '{}' failed.", text::PathToUtf8(xmlPath_));
     RetireIni();
     return true;
 }

@@ -13,9 +13,6 @@ namespace images {
 using RowMap = std::map<std::wstring, std::wstring>;
 using RowMaps = std::vector<RowMap>;
 
-// ASCII letters lowered, everything else kept; the form of every key.
-std::wstring LowerAscii(std::wstring_view text);
-
 // The value of `key` (looked up lower-cased), or `fallback` when the row lacks it.
 std::wstring RowString(const RowMap& row, std::wstring_view key, std::wstring_view fallback = L"");
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <system_error>
 
-#include "app/Log.h"
 #include "images/IniFile.h"
+#include "log/Log.h"
 #include "platform/DriveMap.h"
 #include "platform/NetworkInfo.h"
+#include "platform/PathFunctions.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 
@@ -24,13 +26,6 @@ namespace {
 
 constexpr int kImageDiskType = 3;
 constexpr char kManualImportHint[] = "manually import images in Tarvolt Console after data migration, please.";
-
-bool IsDirectory(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
-std::string Native(const fs::path& path) { return text::PathToUtf8(path); }
 
 // tIpMgr keeps an address as the integer whose little-endian bytes are the address in
 // network order (192.168.0.1 is 0x0100A8C0), whatever the byte order of this machine.
@@ -48,35 +43,33 @@ std::uint32_t NetworkOrder(unsigned char a, unsigned char b, unsigned char c, un
     return value;
 }
 
-wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
 RowMap ReadRow(const sqlite::CppSQLite3Query& query) {
     RowMap row;
     for (int i = 0; i < query.columnCount(); ++i)
-        row[LowerAscii(text::ToWide(query.columnName(i)))] = text::ToWide(query.textOr(i, ""));
+        row[text::LowerAscii(text::ToWide(query.columnName(i)))] = text::ToWide(query.textOr(i, ""));
     return row;
 }
 
 }  // namespace
 
-vxImageProc::vxImageProc(const fs::path& oldPath)
-    : oldLocation_(std::make_shared<datapaths::Game15DBPath>(oldPath)) {}
+vxImageProc::vxImageProc(const fs::path& oldPath, platform::DriveMap drives)
+    : oldLocation_(std::make_shared<datapaths::Game15DBPath>(oldPath)), drives_(std::move(drives)) {}
 
 bool vxImageProc::FindImagePath() {
-    app::log::info("check image disk ...");
+    logging::info("check image disk ...");
     const wchar_t letter = GetImageDisk();
     // Only an ASCII drive letter can name a drive; anything else would map to no folder.
     if (letter < L'A' || letter > L'Z') {
-        app::log::error(L"query image disk failed, invalid disk character: '{}'.", letter);
-        app::log::warn(kManualImportHint);
+        logging::error(L"query image disk failed, invalid disk character: '{}'.", letter);
+        logging::warn(kManualImportHint);
         return false;
     }
-    imageRoot_ = platform::MapWindowsPath(fmt::format(L"{}:\\kimage", letter));
-    if (IsDirectory(imageRoot_)) {
-        app::log::info("use '{}' as image path.", Native(imageRoot_));
+    imageRoot_ = drives_.Map(std::wstring_view(fmt::format(L"{}:\\kimage", letter)));
+    if (platform::IsDirectory(imageRoot_)) {
+        logging::info("use '{}' as image path.", text::PathToUtf8(imageRoot_));
         return true;
     }
-    app::log::warn("image path not found: '{}'.", Native(imageRoot_));
+    logging::warn("image path not found: '{}'.", text::PathToUtf8(imageRoot_));
     return false;
 }
 
@@ -99,7 +92,7 @@ wchar_t vxImageProc::GetImageDisk() {
     const std::uint32_t masterAddress = platform::ParseIpv4Address(serverIp);
     bool isMaster = false;
     if (masterAddress != platform::kNoAddress) {
-        app::log::info("ip address of master server is: {}", serverIp);
+        logging::info("ip address of master server is: {}", serverIp);
         isMaster = GetLocalAddresses().count(masterAddress) > 0;
     }
 
@@ -107,7 +100,7 @@ wchar_t vxImageProc::GetImageDisk() {
         sqlite::CppSQLite3DB db;
         db.setBusyTimeoutMs(60000);
         // Never create an empty game15.db where the old one is missing.
-        db.openExisting(Native(oldLocation_->Game15Db()).c_str(), false);
+        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), false);
         sqlite::CppSQLite3Statement statement;
         if (isMaster) {
             statement = db.prepare(
@@ -116,32 +109,32 @@ wchar_t vxImageProc::GetImageDisk() {
             statement.bind(1, StoredAddress(masterAddress));
         } else {
             const std::wstring computerName = platform::ComputerName();
-            app::log::info(L"this computer name is: {}", computerName);
+            logging::info(L"this computer name is: {}", computerName);
             statement = db.prepare("SELECT diskdriver FROM tDiskMgr WHERE disktype=3 AND server=? COLLATE NOCASE;");
             statement.bind(1, text::WideToUtf8(computerName).c_str());
         }
         sqlite::CppSQLite3Query query = statement.query();
         if (!query.atEnd()) result = static_cast<wchar_t>(query.intOr(0, 0));
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::warn("{} exception: '{}'.", "vxImageProc::GetImageDisk", e.message());
-        if (!e.reason().empty()) app::log::warn("'{}': {}.", Native(oldLocation_->Game15Db()), e.reason());
+        logging::warn("{} exception: '{}'.", "vxImageProc::GetImageDisk", e.message());
+        if (!e.reason().empty()) logging::warn("'{}': {}.", text::PathToUtf8(oldLocation_->Game15Db()), e.reason());
     }
-    return UpperAscii(result);
+    return text::UpperAscii(result);
 }
 
 bool vxImageProc::LoadKimage() {
-    app::log::info("load images in {} ...", Native(imageRoot_));
+    logging::info("load images in {} ...", text::PathToUtf8(imageRoot_));
     bool result = true;
     try {
         sqlite::CppSQLite3DB db;
         db.setBusyTimeoutMs(60000);
-        db.openExisting(Native(oldLocation_->Game15Db()).c_str(), false);
+        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), false);
         sqlite::CppSQLite3Query rows = db.query("SELECT * FROM tImageMgr;");
         for (; !rows.atEnd(); rows.next()) {
             const std::wstring name = text::ToWide(rows.textOr(rows.columnIndex("name"), ""));
             const fs::path folder = imageRoot_ / text::WideToPath(name);
-            if (!IsDirectory(folder)) {
-                Refuse(name, fmt::format("image folder '{}' not found.", Native(folder)));
+            if (!platform::IsDirectory(folder)) {
+                Refuse(name, fmt::format("image folder '{}' not found.", text::PathToUtf8(folder)));
                 result = false;
                 continue;
             }
@@ -162,22 +155,22 @@ bool vxImageProc::LoadKimage() {
             if (!LoadFolder(folder, row, restorePoints)) result = false;
         }
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::error("{} exception: '{}'.", "vxImageProc::LoadKimage", e.message());
+        logging::error("{} exception: '{}'.", "vxImageProc::LoadKimage", e.message());
         // The message of a failed prepare has no detail; name the file and SQLite's reason.
-        if (!e.reason().empty()) app::log::error("'{}': {}.", Native(oldLocation_->Game15Db()), e.reason());
+        if (!e.reason().empty()) logging::error("'{}': {}.", text::PathToUtf8(oldLocation_->Game15Db()), e.reason());
         return false;
     }
-    app::log::info("{} images loaded.", images_.size());
+    logging::info("{} images loaded.", images_.size());
     return result;
 }
 
 void vxImageProc::Refuse(const std::wstring& name, const std::string& error) {
-    app::log::error("{}", error);
+    logging::error("{}", error);
     refused_.push_back({name, error});
 }
 
 bool vxImageProc::LoadFolder(const fs::path& folder, const RowMap& row, const RowMaps& restorePoints) {
-    app::log::info("load image folder: {}", Native(folder));
+    logging::info("load image folder: {}", text::PathToUtf8(folder));
     try {
         auto image = std::make_shared<ImageTransition>(folder);
         if (!image->Load(row, restorePoints)) return false;
@@ -185,8 +178,8 @@ bool vxImageProc::LoadFolder(const fs::path& folder, const RowMap& row, const Ro
         return true;
     } catch (const std::exception& e) {
         Refuse(text::PathToWide(folder.filename()), fmt::format("load image folder[{}] failed, {} exception: {}.",
-                                                                Native(folder), "vxImageProc::LoadFolder", e.what()));
-        app::log::warn(kManualImportHint);
+                                                                text::PathToUtf8(folder), "vxImageProc::LoadFolder", e.what()));
+        logging::warn(kManualImportHint);
         return false;
     }
 }

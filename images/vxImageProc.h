@@ -16,13 +16,15 @@
 #include "datapaths/GameDBPath.h"
 #include "images/ImageTransition.h"
 #include "images/RowMap.h"
+#include "platform/DriveMap.h"
 
 namespace images {
 
 class vxImageProc {
 public:
-    // `oldPath` is the game15.db file, or its folder, chosen by the operator.
-    explicit vxImageProc(const std::filesystem::path& oldPath);
+    // `oldPath` is the game15.db file, or its folder, chosen by the operator; `drives`
+    // places the image drive's letter.
+    explicit vxImageProc(const std::filesystem::path& oldPath, platform::DriveMap drives = {});
 
     // True when the image root ("{drive}:\kimage", mapped to this machine) is a folder.
     // Logs why not otherwise.
@@ -56,13 +58,13 @@ public:
     // description), in row order; an image converted before is not refused.
     const std::vector<RefusedImage>& Refused() const { return refused_; }
     const std::filesystem::path& ImageRoot() const { return imageRoot_; }
-    const std::shared_ptr<datapaths::Game15DBPath>& OldLocation() const { return oldLocation_; }
 
 private:
     // Logs `error` and records the row `name` as refused.
     void Refuse(const std::wstring& name, const std::string& error);
 
     std::shared_ptr<datapaths::Game15DBPath> oldLocation_;
+    platform::DriveMap drives_;
     std::filesystem::path imageRoot_;  // empty until FindImagePath found the drive
     std::vector<std::shared_ptr<ImageTransition>> images_;
     std::vector<RefusedImage> refused_;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "migration/TargetWriter.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Encoding.h"
@@ -51,7 +51,7 @@ std::uint32_t DBMigrKeyValue::Migrate() {
         return count;
     });
 
-    app::log::info("processed {} records.", total);
+    logging::info("processed {} records.", total);
     return total;
 }
 

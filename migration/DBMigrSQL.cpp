@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "sqlite/CppSQLite3DB.h"
 
 namespace migration {
@@ -16,7 +16,7 @@ std::uint32_t DBMigrSQL::Migrate() {
     sqlite::CppSQLite3DB db;
     db.open(dbPaths.second.c_str());
     const int count = db.exec(sql.c_str());
-    app::log::info("processed {} records.", count);
+    logging::info("processed {} records.", count);
     return static_cast<std::uint32_t>(count);
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "migration/MigrationError.h"
 #include "migration/SqlText.h"
 #include "migration/TargetWriter.h"
@@ -120,7 +120,7 @@ std::uint32_t DBMigrTable::Migrate() {
                 placeholders += "?,";
             }
             if (valueIndexes.empty()) {
-                if (!writer.replaying()) app::log::warn("all fields in {} are null.", tables.first);
+                if (!writer.replaying()) logging::warn("all fields in {} are null.", tables.first);
                 continue;
             }
             columnList.pop_back();
@@ -166,7 +166,7 @@ std::uint32_t DBMigrTable::Migrate() {
         return count;
     });
 
-    app::log::info("processed {} records.", total);
+    logging::info("processed {} records.", total);
     return total;
 }
 

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "migration/TargetWriter.h"
 #include "platform/DriveMap.h"
 #include "platform/FileReplace.h"
+#include "platform/PathFunctions.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -28,31 +29,26 @@ const char* const kShortcutSql = "REPLACE INTO tShortcut (name,type,exepath,para
 
 // The product folder for a database path: two levels above the file. Old data keeps
 // Windows paths, so backslashes and drive letters are mapped first.
-std::string ProductRoot(const std::string& dbPath) {
-    return text::PathToUtf8(platform::MapWindowsPath(std::string_view(dbPath)).parent_path().parent_path());
+std::string ProductRoot(const std::string& dbPath, const platform::DriveMap& drives) {
+    return text::PathToUtf8(drives.Map(std::string_view(dbPath)).parent_path().parent_path());
 }
 
 // A relative path stored with backslashes, as a file under `root`.
-fs::path UnderRoot(const std::string& root, const std::string& relative) {
-    return fs::path(root) / platform::MapWindowsPath(std::string_view(relative));
-}
-
-bool IsRegularFile(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec);
+fs::path UnderRoot(const std::string& root, const std::string& relative, const platform::DriveMap& drives) {
+    return fs::path(root) / drives.Map(std::string_view(relative));
 }
 
 // Where an icon path of a custom shortcut points. An absolute Windows path ("D:\x.ico")
 // names its drive; anything else is relative to the old product folder. A drive-relative
 // "D:x.ico" is read as relative too, the way Windows reads it on the product's own drive.
-fs::path IconSource(const std::string& oldRoot, const std::string& iconpath) {
+fs::path IconSource(const std::string& oldRoot, const std::string& iconpath, const platform::DriveMap& drives) {
     std::wstring wide = text::ToWide(iconpath);
     if (platform::HasDriveLetter(wide)) {
         if (wide.size() > 2 && (wide[2] == L'\\' || wide[2] == L'/'))
-            return platform::MapWindowsPath(std::wstring_view(wide));
+            return drives.Map(std::wstring_view(wide));
         wide.erase(0, 2);
     }
-    return fs::path(oldRoot) / platform::MapWindowsPath(std::wstring_view(wide));
+    return fs::path(oldRoot) / drives.Map(std::wstring_view(wide));
 }
 
 }  // namespace
@@ -69,15 +65,16 @@ const std::map<int, int> DBMigr_Shortcuts::classIdMap = {
     {2029, 2027}, {2033, 2029}, {2038, 2035}, {2039, 2024}, {2042, 2036},
 };
 
-DBMigr_Shortcuts::DBMigr_Shortcuts(std::string name, TextPair dbPaths)
+DBMigr_Shortcuts::DBMigr_Shortcuts(std::string name, TextPair dbPaths, platform::DriveMap drives)
     : IDBMigration(std::move(name), std::move(dbPaths), {}),
-      oldRoot(ProductRoot(this->dbPaths.first)),
-      newRoot(ProductRoot(this->dbPaths.second)) {}
+      drives(std::move(drives)),
+      oldRoot(ProductRoot(this->dbPaths.first, this->drives)),
+      newRoot(ProductRoot(this->dbPaths.second, this->drives)) {}
 
 std::uint32_t DBMigr_Shortcuts::Migrate() {
     Load();
     const std::uint32_t count = Save();
-    app::log::info("processed {} records.", count);
+    logging::info("processed {} records.", count);
     return count;
 }
 
@@ -127,7 +124,7 @@ bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo& info) const {
             const long id = std::strtol(info.name.c_str(), nullptr, 10);
             if (id < 1) return false;
             info.iconpath = fmt::format("client\\local_icon\\{}.ico", id);
-            if (!IsRegularFile(UnderRoot(newRoot, info.iconpath)))
+            if (!platform::IsRegularFile(UnderRoot(newRoot, info.iconpath, drives)))
                 info.iconpath = fmt::format("client\\gameicon\\Icon\\{}.ico", id);
             break;
         }
@@ -143,13 +140,13 @@ bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo& info) const {
         case 4:
         case 5: {
             if (info.iconpath.empty()) break;
-            const fs::path file = IconSource(oldRoot, info.iconpath);
-            if (!IsRegularFile(file)) {
+            const fs::path file = IconSource(oldRoot, info.iconpath, drives);
+            if (!platform::IsRegularFile(file)) {
                 info.iconpath = defaultIcon;
                 break;
             }
             const std::string relative = "client\\shortcut_icon\\" + text::PathToUtf8(file.filename());
-            const fs::path copy = UnderRoot(newRoot, relative);
+            const fs::path copy = UnderRoot(newRoot, relative, drives);
             std::error_code ec;
             if (!fs::is_directory(copy.parent_path(), ec)) fs::create_directories(copy.parent_path());
             // Copied beside the target and renamed, so a failed copy keeps the old icon whole.

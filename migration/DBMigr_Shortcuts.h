@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "migration/IDBMigration.h"
+#include "platform/DriveMap.h"
 
 namespace migration {
 
@@ -27,8 +28,9 @@ public:
         std::int32_t cid = 0;  // class number of a type-2 shortcut
     };
 
-    // dbPaths: (old main database, new database holding the shortcut tables).
-    DBMigr_Shortcuts(std::string name, TextPair dbPaths);
+    // dbPaths: (old main database, new database holding the shortcut tables); `drives`
+    // places the drive letters of icon paths in old data.
+    DBMigr_Shortcuts(std::string name, TextPair dbPaths, platform::DriveMap drives = {});
 
     std::uint32_t Migrate() override;
 
@@ -48,6 +50,7 @@ public:
     static const NoCaseMap<std::string> systemIconMap;  // old icon path -> new icon path
     static const std::map<int, int> classIdMap;          // old class number -> new
 
+    platform::DriveMap drives;
     std::string oldRoot;  // folder above the one holding the source database
     std::string newRoot;  // folder above the one holding the target database
     std::vector<std::shared_ptr<ShortcutInfo>> shortcuts;

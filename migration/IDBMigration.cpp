@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "migration/MigrationError.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
@@ -70,7 +70,7 @@ NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {
         const int nameColumn = query.columnIndex("name");
         for (; !query.atEnd(); query.next()) columns.insert(query.textOr(nameColumn, ""));
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::warn("{}", e.message());
+        logging::warn("{}", e.message());
         columns.clear();
     }
     return columns;

@@ -9,9 +9,6 @@
 
 namespace migration {
 
-// Case-insensitive equality of ASCII letters; every other byte must match exactly.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 struct NoCaseLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;

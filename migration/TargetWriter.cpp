@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "migration/IDBMigration.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
@@ -61,7 +61,7 @@ bool TargetWriter::Commit() noexcept {
         inTransaction_ = false;
         return true;
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::warn("commit of the written rows failed: {}", e.message());
+        logging::warn("commit of the written rows failed: {}", e.message());
     }
     RollBack();
     return false;
@@ -83,7 +83,7 @@ void TargetWriter::RollBack() noexcept {
     try {
         db_.exec("ROLLBACK");
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::warn("rollback failed: {}", e.message());
+        logging::warn("rollback failed: {}", e.message());
     }
 }
 
@@ -98,11 +98,11 @@ void Replay(sqlite::CppSQLite3DB& target, const UnitWriter& write, std::uint64_t
         std::uint64_t done = 0;
         write(plain, units, done);
     } catch (const std::exception& e) {
-        app::log::warn("rewriting the rows before the failure failed: {}", e.what());
+        logging::warn("rewriting the rows before the failure failed: {}", e.what());
     } catch (const sqlite::CppSQLite3Exception& e) {
-        app::log::warn("rewriting the rows before the failure failed: {}", e.message());
+        logging::warn("rewriting the rows before the failure failed: {}", e.message());
     } catch (...) {
-        app::log::warn("rewriting the rows before the failure failed: unknown error");
+        logging::warn("rewriting the rows before the failure failed: unknown error");
     }
 }
 

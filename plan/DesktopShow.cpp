@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
 #include "plan/Any.h"
 #include "plan/Database.h"
 #include "plan/GroupIds.h"

@@ -15,7 +15,7 @@ using migration::TextPair;
 
 void vxDatabaseProc::AddDesktopSteps() {
     const DbPair service = OldDbPair(newLocation_->VxServiceDb());
-    Append<DBMigr_Shortcuts>("快捷方式", service);
+    Append<DBMigr_Shortcuts>("快捷方式", service, drives_);
     Append<DBMigrTable>("桌面壁纸", service, TextPair{"tWallPaper", "tWallPaper"});
     Append<DBMigrTable>("", service, TextPair{"tWallPaperArea", "tWallPaperArea"}, FieldMap{{"AID", "groupid"}});
     Append<DBMigrFunctor>("桌面秀", [this] { return WriteDesktopShow(); });

@@ -1,14 +1,14 @@
 // Game files outside the databases: the icon of every game and the effect folder.
 #include <string>
 
-#include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
+#include "plan/Database.h"
+#include "plan/vxDatabaseProc.h"
 #include "platform/FileReplace.h"
 #include "platform/FolderCopy.h"
 #include "platform/PathFunctions.h"
 #include "platform/Profile.h"
-#include "plan/Database.h"
-#include "plan/vxDatabaseProc.h"
 #include "text/PathText.h"
 
 namespace plan {
@@ -49,7 +49,7 @@ std::uint32_t vxDatabaseProc::ExportGameIcons() const {
         // Written beside the file and renamed, so a failed write keeps the old icon whole.
         const std::string_view bytes = hasData ? std::string_view(reinterpret_cast<const char*>(data), length) : "";
         if (!platform::ReplaceFileContent(path, bytes)) {
-            app::log::warn("can't write file: {}", text::PathToUtf8(path));
+            logging::warn("can't write file: {}", text::PathToUtf8(path));
             continue;
         }
         if (hasData) ++count;

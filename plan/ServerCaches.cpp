@@ -5,11 +5,12 @@
 #include <map>
 #include <string>
 
-#include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
 #include "plan/Database.h"
 #include "plan/vxDatabaseProc.h"
 #include "sqlite/CppSQLite3Exception.h"
+#include "text/Ascii.h"
 
 #include <sqlite3.h>
 
@@ -27,8 +28,6 @@ std::string QuotedIdentifier(const char* name) {
     for (const char* p = name; *p; ++p) quoted += (*p == '"') ? std::string("\"\"") : std::string(1, *p);
     return quoted + "\"";
 }
-
-bool EqualsNoCase(const char* a, const char* b) { return sqlite3_stricmp(a, b) == 0; }
 
 // Binds the value with its own type, so that numbers stay numbers and blobs stay whole.
 void BindAsStored(sqlite::CppSQLite3Statement& statement, int parameter, const sqlite::CppSQLite3Query& q, int column) {
@@ -71,7 +70,7 @@ std::uint32_t vxDatabaseProc::MigrateServerCache() const {
         auto statement = newDb.prepare(sql.c_str());
         for (int i = 0; i < q.columnCount(); ++i) {
             const int parameter = i + 1;
-            if (q.columnType(i) != SQLITE_NULL && EqualsNoCase(q.columnName(i), "id")) {
+            if (q.columnType(i) != SQLITE_NULL && text::EqualsIgnoringAsciiCase(q.columnName(i), "id")) {
                 const int diskType = q.intOr(q.columnIndex("disktype"), 0);
                 auto mapped = CacheIdByDiskType().find(diskType);
                 if (mapped != CacheIdByDiskType().end()) {
@@ -84,7 +83,7 @@ std::uint32_t vxDatabaseProc::MigrateServerCache() const {
         count += static_cast<std::uint32_t>(statement.execute());
         statement.finish();
     }
-    app::log::info("processed {} records.", count);
+    logging::info("processed {} records.", count);
     return count;
 }
 

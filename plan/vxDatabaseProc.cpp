@@ -3,8 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
 #include "migration/IDBMigration.h"
 #include "platform/PathFunctions.h"
 #include "text/Encoding.h"
@@ -12,37 +12,37 @@
 
 namespace plan {
 
-vxDatabaseProc::vxDatabaseProc() = default;
+vxDatabaseProc::vxDatabaseProc(platform::DriveMap drives) : drives_(std::move(drives)) {}
 vxDatabaseProc::~vxDatabaseProc() = default;
 
 bool vxDatabaseProc::Open(const std::wstring& fromPath, const std::wstring& toPath) {
     if (fromPath.empty()) {
-        app::log::warn("fromPath is empty().");
+        logging::warn("fromPath is empty().");
         return false;
     }
     if (toPath.empty()) {
-        app::log::warn("toPath is empty().");
+        logging::warn("toPath is empty().");
         return false;
     }
     if (!platform::PathFileExists(text::WideToPath(fromPath))) {
-        app::log::warn(L"fromPath '{}' not exists.", fromPath);
+        logging::warn(L"fromPath '{}' not exists.", fromPath);
         return false;
     }
     if (!platform::PathFileExists(text::WideToPath(toPath))) {
-        app::log::warn(L"toPath '{}' not exists.", toPath);
+        logging::warn(L"toPath '{}' not exists.", toPath);
         return false;
     }
     oldLocation_ = std::make_shared<datapaths::Game15DBPath>(text::WideToPath(fromPath));
     if (!oldLocation_->IsValid()) {
-        app::log::warn(L"fromPath '{}' not valid.", fromPath);
+        logging::warn(L"fromPath '{}' not valid.", fromPath);
         return false;
     }
     newLocation_ = std::make_shared<datapaths::Game18DBPath>(text::WideToPath(toPath));
     if (!newLocation_->IsValid()) {
-        app::log::warn(L"toPath '{}' not valid.", toPath);
+        logging::warn(L"toPath '{}' not valid.", toPath);
         return false;
     }
-    app::log::info("ready to migrate data from '{}' to '{}'.", text::WideToUtf8(fromPath), text::WideToUtf8(toPath));
+    logging::info("ready to migrate data from '{}' to '{}'.", text::WideToUtf8(fromPath), text::WideToUtf8(toPath));
     // The backup reports its own failures; the conversion goes on without it.
     if (backupEnabled_) newLocation_->Backup();
     return true;
@@ -64,7 +64,7 @@ bool vxDatabaseProc::Init() {
         AddSecuritySteps();
         AddFinishingSteps();
     } catch (const std::exception& e) {
-        app::log::error("init database migration error: {}", e.what());
+        logging::error("init database migration error: {}", e.what());
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 
 #include "migration/NoCase.h"
 #include "plan/DBOptions.h"
+#include "platform/DriveMap.h"
 
 namespace datapaths {
 class Game15DBPath;
@@ -49,7 +50,8 @@ public:
         std::int32_t digitOnly = 0;
     };
 
-    vxDatabaseProc();
+    // `drives` places the drive letters that paths in the old data name.
+    explicit vxDatabaseProc(platform::DriveMap drives = {});
     ~vxDatabaseProc();
     vxDatabaseProc(const vxDatabaseProc&) = delete;
     vxDatabaseProc& operator=(const vxDatabaseProc&) = delete;
@@ -127,6 +129,7 @@ private:
     void AddSecuritySteps();
     void AddFinishingSteps();
 
+    platform::DriveMap drives_;
     std::shared_ptr<datapaths::Game15DBPath> oldLocation_;
     std::shared_ptr<datapaths::Game18DBPath> newLocation_;
     Steps steps_;

@@ -1,5 +1,6 @@
 // Small path helpers with the results of the shell's path functions (PathFileExists,
-// PathCanonicalize). Neither throws; both are thread-safe.
+// PathCanonicalize) and the file-type tests every folder uses. None throws; all are
+// thread-safe.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,11 @@ inline constexpr std::size_t kMaxPathChars = 259;
 
 // True when something (file, folder or other object) exists at `path`.
 bool PathFileExists(const std::filesystem::path& path);
+
+// What lies at `path`, following a symbolic link; false when nothing does or it cannot
+// be read.
+bool IsDirectory(const std::filesystem::path& path);
+bool IsRegularFile(const std::filesystem::path& path);
 
 // Resolves "." and ".." components textually, without touching the file system. nullopt
 // when the result is longer than kMaxPathChars characters.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 namespace platform {
@@ -23,19 +23,8 @@ struct Line {
     std::wstring text;   // decoded and trimmed
 };
 
-std::wstring Trim(std::wstring_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::iswspace(s[b])) ++b;
-    while (e > b && std::iswspace(s[e - 1])) --e;
-    return std::wstring(s.substr(b, e - b));
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-    return true;
-}
+// Section and key names compare ignoring ASCII letter case, as every name does here.
+std::wstring Trim(std::wstring_view s) { return std::wstring(text::Trim(s)); }
 
 bool ReadBytes(const std::filesystem::path& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
@@ -91,7 +80,7 @@ bool ForEachInSection(const std::vector<Line>& lines, std::wstring_view section,
         std::wstring name;
         if (IsSection(lines[i].text, &name)) {
             if (inside) return true;
-            inside = !found && EqualNoCase(name, section);
+            inside = !found && text::EqualsIgnoringAsciiCase(name, section);
             found = found || inside;
             continue;
         }
@@ -110,7 +99,7 @@ std::optional<std::wstring> ReadProfileValue(const std::filesystem::path& file, 
     std::optional<std::wstring> result;
     ForEachInSection(lines, section, [&](size_t i) {
         std::wstring k, v;
-        if (SplitKey(lines[i].text, k, v) && EqualNoCase(k, key)) {
+        if (SplitKey(lines[i].text, k, v) && text::EqualsIgnoringAsciiCase(k, key)) {
             result = v;
             return false;
         }
@@ -148,7 +137,7 @@ std::vector<std::wstring> GetProfileSectionNames(const std::filesystem::path& fi
         std::wstring name;
         if (!IsSection(line.text, &name)) continue;
         bool seen = false;
-        for (const auto& n : names) seen = seen || EqualNoCase(n, name);
+        for (const auto& n : names) seen = seen || text::EqualsIgnoringAsciiCase(n, name);
         if (!seen) names.push_back(name);
     }
     return names;
@@ -164,7 +153,7 @@ std::vector<std::pair<std::wstring, std::wstring>> GetProfileSection(const std::
         std::wstring k, v;
         if (SplitKey(lines[i].text, k, v)) {
             bool seen = false;
-            for (const auto& e : entries) seen = seen || EqualNoCase(e.first, k);
+            for (const auto& e : entries) seen = seen || text::EqualsIgnoringAsciiCase(e.first, k);
             if (!seen) entries.emplace_back(k, v);
         }
         return true;
@@ -190,7 +179,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::wstring_view sec
     bool sectionFound = ForEachInSection(lines, section, [&](size_t i) {
         std::wstring k, v;
         if (!lines[i].text.empty()) lastInSection = i;
-        if (SplitKey(lines[i].text, k, v) && EqualNoCase(k, key)) {
+        if (SplitKey(lines[i].text, k, v) && text::EqualsIgnoringAsciiCase(k, key)) {
             keyLine = i;
             return false;
         }
@@ -205,7 +194,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::wstring_view sec
         size_t header = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             std::wstring name;
-            if (IsSection(lines[i].text, &name) && EqualNoCase(name, section)) { header = i; break; }
+            if (IsSection(lines[i].text, &name) && text::EqualsIgnoringAsciiCase(name, section)) { header = i; break; }
         }
         size_t after = lastInSection ? *lastInSection : header;
         size_t insertAt = lines[after].end;

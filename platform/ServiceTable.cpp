@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/Profile.h"
+#include "text/Ascii.h"
 
 namespace platform {
 namespace {
@@ -33,13 +33,9 @@ constexpr std::array<StateName, 7> kStates = {{
     {kServicePaused, L"paused", kServicePaused},
 }};
 
-const StateName* FindState(std::wstring_view text) {
+const StateName* FindState(std::wstring_view value) {
     for (const auto& s : kStates) {
-        std::wstring_view name = s.name;
-        if (name.size() != text.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) same = static_cast<wchar_t>(std::towlower(text[i])) == name[i];
-        if (same) return &s;
+        if (text::EqualsIgnoringAsciiCase(s.name, value)) return &s;
     }
     return nullptr;
 }
@@ -58,12 +54,8 @@ bool ValidName(std::wstring_view name) {
 }
 
 bool HasSection(const std::filesystem::path& file, std::wstring_view name) {
-    for (const auto& section : GetProfileSectionNames(file)) {
-        if (section.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) same = std::towlower(section[i]) == std::towlower(name[i]);
-        if (same) return true;
-    }
+    for (const auto& section : GetProfileSectionNames(file))
+        if (text::EqualsIgnoringAsciiCase(section, name)) return true;
     return false;
 }
 

@@ -1,14 +1,14 @@
-// Which service control the program uses, as the command line chooses it.
+// Which service control the program uses: a service table file, or systemd.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/ServiceControl.h"
 
 namespace services {
 
-// The service table file of "-services=FILE" when the option is given, else systemd.
-// Read on every call, so it follows the command line set at start-up.
-std::shared_ptr<platform::ServiceControl> ServiceControlFromCommandLine();
+// The service table in `serviceTable` when one is named, else systemd.
+std::shared_ptr<platform::ServiceControl> MakeServiceControl(const std::filesystem::path& serviceTable);
 
 }  // namespace services

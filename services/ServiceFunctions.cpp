@@ -6,9 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/Log.h"
+#include "log/Log.h"
 #include "platform/PathArgs.h"
-#include "services/ServiceBackend.h"
 #include "text/Encoding.h"
 
 namespace services {
@@ -52,7 +51,7 @@ public:
     StopTimer(std::wstring_view name, platform::Clock& clock) : name_(name), clock_(clock), start_(clock.NowMs()) {}
     ~StopTimer() {
         try {
-            app::log::debug(L"stop {} spend time: {}ms", name_, clock_.NowMs() - start_);
+            logging::debug(L"stop {} spend time: {}ms", name_, clock_.NowMs() - start_);
         } catch (...) {
         }
     }
@@ -66,15 +65,9 @@ private:
 
 }  // namespace
 
-bool IsServiceInstalled(std::wstring_view name) { return IsServiceInstalled(name, *ServiceControlFromCommandLine()); }
-
 bool IsServiceInstalled(std::wstring_view name, platform::ServiceControl& control) {
     auto manager = OpenManager(name, control);
     return OpenService(*manager, name, platform::kServiceQueryStatus) != nullptr;
-}
-
-int QueryServiceBinaryPath(std::wstring_view name, std::wstring* path) {
-    return QueryServiceBinaryPath(name, path, *ServiceControlFromCommandLine());
 }
 
 int QueryServiceBinaryPath(std::wstring_view name, std::wstring* path, platform::ServiceControl& control) {
@@ -93,8 +86,6 @@ int QueryServiceBinaryPath(std::wstring_view name, std::wstring* path, platform:
     return static_cast<int>(path->size());
 }
 
-bool StartServiceByName(std::wstring_view name) { return StartServiceByName(name, *ServiceControlFromCommandLine()); }
-
 bool StartServiceByName(std::wstring_view name, platform::ServiceControl& control) {
     if (name.empty()) return true;
     auto manager = OpenManager(name, control);
@@ -102,10 +93,6 @@ bool StartServiceByName(std::wstring_view name, platform::ServiceControl& contro
     // A failed request, 1056 (already running) included, leaves the result as it is.
     if (service) service->Start();
     return true;
-}
-
-bool StopServiceByName(std::wstring_view name) {
-    return StopServiceByName(name, *ServiceControlFromCommandLine(), platform::SystemClock());
 }
 
 bool StopServiceByName(std::wstring_view name, platform::ServiceControl& control, platform::Clock& clock) {

@@ -6,9 +6,7 @@
 // A service that does not exist (1060) or an invalid name (123) is not an error. Every
 // handle opened is closed on every path.
 //
-// The overloads without a ServiceControl use the one the command line chooses
-// (services/ServiceBackend.h) and the system clock. Thread-safe: each call opens its own
-// manager and service.
+// Thread-safe: each call opens its own manager and service.
 #pragma once
 
 #include <string>
@@ -23,20 +21,17 @@ namespace services {
 inline constexpr size_t kMaxPath = 260;
 
 // True if the service exists; false if it does not or the name is invalid; raises otherwise.
-bool IsServiceInstalled(std::wstring_view name);
 bool IsServiceInstalled(std::wstring_view name, platform::ServiceControl& control);
 
 // Writes the program path of the service's configured command line, without its arguments
 // and quotes, to *path and returns its length. 0 (and *path emptied) when the service does
 // not exist, the name is invalid or the path has kMaxPath characters or more; -1 when
 // `path` is null; raises when the manager, the service or its configuration cannot be read.
-int QueryServiceBinaryPath(std::wstring_view name, std::wstring* path);
 int QueryServiceBinaryPath(std::wstring_view name, std::wstring* path, platform::ServiceControl& control);
 
 // Asks the service to start and returns true without waiting for it, also when the request
 // fails (such as 1056, already running), the name is empty or the service does not exist.
 // Raises when the manager or the service cannot be opened.
-bool StartServiceByName(std::wstring_view name);
 bool StartServiceByName(std::wstring_view name, platform::ServiceControl& control);
 
 // Stops the service and waits for it: first for a pending state to end (at most 30 s), then,
@@ -45,7 +40,6 @@ bool StartServiceByName(std::wstring_view name, platform::ServiceControl& contro
 // (1062), does not exist, or the name is empty or invalid; false when a wait runs out;
 // raises on other errors. Logs "stop {} spend time: {}ms" at debug level once the service
 // was opened.
-bool StopServiceByName(std::wstring_view name);
 bool StopServiceByName(std::wstring_view name, platform::ServiceControl& control, platform::Clock& clock);
 
 }  // namespace services

@@ -23,7 +23,7 @@ vxServiceProc::vxServiceProc(Installation found, platform::Clock& clock)
 
 vxServiceProc::Installation vxServiceProc::Detect(std::shared_ptr<platform::ServiceControl> control) {
     Installation found;
-    found.control = control ? std::move(control) : ServiceControlFromCommandLine();
+    found.control = control ? std::move(control) : MakeServiceControl({});
     std::wstring program;
     try {
         found.is64 = IsServiceInstalled(L"vxserver64", *found.control);

@@ -21,11 +21,10 @@ namespace services {
 
 class vxServiceProc {
 public:
-    // Uses the service control of the command line (-services=FILE, else systemd) and
-    // the system clock.
+    // Uses systemd and the system clock.
     vxServiceProc();
-    // Uses `control` (the command line's when null) and waits on `clock`, which must
-    // outlive the controller.
+    // Uses `control` (systemd when null) and waits on `clock`, which must outlive the
+    // controller.
     vxServiceProc(std::shared_ptr<platform::ServiceControl> control, platform::Clock& clock);
     // Starts every service in the stopped set, in the set's order; errors are ignored.
     ~vxServiceProc();

@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstdint>
 
 namespace text {
@@ -14,6 +13,8 @@ std::string IconvAll(const char* to, const char* from, const char* in, size_t in
     if (inBytes == 0) return {};
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    // Room for the largest output: a GBK byte gives at most one 4-byte character, and a
+    // 4-byte character at most two GBK bytes.
     std::string out(inBytes * 4 + 16, '\0');
     char* inPtr = const_cast<char*>(in);
     size_t inLeft = inBytes;
@@ -23,13 +24,6 @@ std::string IconvAll(const char* to, const char* from, const char* in, size_t in
     while (inLeft > 0) {
         size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                size_t used = out.size() - outLeft;
-                out.resize(out.size() * 2);
-                outPtr = out.data() + used;
-                outLeft = out.size() - used;
-                continue;
-            }
             ok = false;
             break;
         }

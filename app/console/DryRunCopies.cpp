@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/Log.h"
 #include "app/RunLog.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
+#include "log/RunTimestamp.h"
 #include "platform/FolderCopy.h"
+#include "platform/PathFunctions.h"
 #include "text/PathText.h"
 
 namespace app::console {
@@ -31,7 +33,7 @@ fs::path MakeRoot() {
     if (ec) throw std::runtime_error("no temporary folder: " + ec.message());
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path root = base / fmt::format("ferrovane-dryrun-{}-{:08x}", RunTimestamp(), random());
+        const fs::path root = base / fmt::format("ferrovane-dryrun-{}-{:08x}", logging::RunTimestamp(), random());
         if (fs::create_directory(root, ec)) return root;
     }
     throw std::runtime_error("cannot create a folder in " + text::PathToUtf8(base));
@@ -40,12 +42,7 @@ fs::path MakeRoot() {
 void Copy(const fs::path& from, const fs::path& to) {
     if (!platform::CopyFolderTree(from, to))
         throw std::runtime_error(fmt::format("cannot copy '{}' to '{}'", text::PathToUtf8(from), text::PathToUtf8(to)));
-    log::info("dry run: copied '{}' to '{}'.", text::PathToUtf8(from), text::PathToUtf8(to));
-}
-
-bool IsFolder(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    logging::info("dry run: copied '{}' to '{}'.", text::PathToUtf8(from), text::PathToUtf8(to));
 }
 
 }  // namespace
@@ -54,22 +51,22 @@ DryRunCopies::DryRunCopies(const fs::path& source, const fs::path& installFolder
     try {
         // The locations work out the data folders exactly as the conversion will.
         const fs::path oldData = Trimmed(datapaths::Game15DBPath(source).Folder());
-        if (!IsFolder(oldData))
+        if (!platform::IsDirectory(oldData))
             throw std::runtime_error(fmt::format("the old data folder '{}' is not a folder", text::PathToUtf8(oldData)));
         const fs::path config = Trimmed(datapaths::Game18DBPath(installFolder).Folder());
-        if (!IsFolder(config))
+        if (!platform::IsDirectory(config))
             throw std::runtime_error(fmt::format("the 2018 config folder '{}' is not a folder", text::PathToUtf8(config)));
 
         // Only the folder holding game15.db counts for the old location, whatever form of
         // the path was given.
         source_ = root_ / "old" / oldData.filename();
         Copy(oldData, source_);
-        if (IsFolder(oldData.parent_path() / "geffect")) Copy(oldData.parent_path() / "geffect", root_ / "old" / "geffect");
+        if (platform::IsDirectory(oldData.parent_path() / "geffect")) Copy(oldData.parent_path() / "geffect", root_ / "old" / "geffect");
 
         // The config folder itself: its name may differ from "config" in letter case.
         installFolder_ = root_ / "new" / config.filename();
         Copy(config, installFolder_);
-        if (IsFolder(config.parent_path() / "client")) Copy(config.parent_path() / "client", root_ / "new" / "client");
+        if (platform::IsDirectory(config.parent_path() / "client")) Copy(config.parent_path() / "client", root_ / "new" / "client");
     } catch (...) {
         Remove();
         throw;
@@ -81,7 +78,7 @@ DryRunCopies::~DryRunCopies() { Remove(); }
 void DryRunCopies::Remove() {
     std::error_code ec;
     fs::remove_all(root_, ec);
-    if (ec) log::warn("dry run: cannot remove '{}': {}.", text::PathToUtf8(root_), ec.message());
+    if (ec) logging::warn("dry run: cannot remove '{}': {}.", text::PathToUtf8(root_), ec.message());
 }
 
 }  // namespace app::console

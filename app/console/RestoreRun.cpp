@@ -1,7 +1,6 @@
 #include "app/console/RestoreRun.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 #include <future>
 #include <ostream>
@@ -9,11 +8,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Log.h"
 #include "app/RunLog.h"
+#include "app/RunOptions.h"
 #include "app/progress/ConversionRun.h"
 #include "app/progress/LineText.h"
 #include "datapaths/Restore.h"
+#include "log/Log.h"
 #include "services/vxServiceProc.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -51,7 +51,7 @@ std::vector<bool> StopServices(services::vxServiceProc& services, std::ostream& 
     for (size_t i = 0; i < stops.size(); ++i) {
         const auto& service = ConversionRun::Services()[i];
         stopped.push_back(stops[i].get());
-        if (!stopped.back()) log::error(L"stop service '{}' failed.", service.name);
+        if (!stopped.back()) logging::error(L"stop service '{}' failed.", service.name);
         out << Utf8(WithResult(progress::StopLine(service.label), ActionResult(stopped.back()))) << "\n";
     }
     return stopped;
@@ -64,7 +64,7 @@ bool StartServices(services::vxServiceProc& services, const std::vector<bool>& s
         if (!stopped[i]) continue;
         const auto& service = ConversionRun::Services()[i];
         const bool started = services.Start(service.name);
-        if (!started) log::error(L"start service '{}' failed.", service.name);
+        if (!started) logging::error(L"start service '{}' failed.", service.name);
         out << Utf8(WithResult(StartLine(service.label), ActionResult(started))) << "\n";
         all = all && started;
     }
@@ -73,21 +73,13 @@ bool StartServices(services::vxServiceProc& services, const std::vector<bool>& s
 
 }  // namespace
 
-bool RestoreRequested() {
-    for (size_t i = 1; i < CommandLineArguments().size(); ++i) {
-        std::wstring arg = CommandLineArguments()[i];
-        while (!arg.empty() && std::iswspace(arg.front())) arg.erase(arg.begin());
-        for (auto& c : arg) c = static_cast<wchar_t>(std::towlower(c));
-        if (arg.starts_with(L"-restore=")) return true;
-    }
-    return false;
-}
+bool RestoreRequested() { return HasCommandLineOption(L"-restore="); }
 
 int RunRestore(std::ostream& out, std::ostream& err, const std::wstring& archiveText) {
     const fs::path archive = text::WideToPath(archiveText);
     std::error_code ec;
     if (archiveText.empty() || !fs::is_regular_file(archive, ec)) {
-        log::error(L"restore: no archive file at '{}'.", archiveText);
+        logging::error(L"restore: no archive file at '{}'.", archiveText);
         err << "无法找到备份文件: \"" << Utf8(archiveText) << "\"\n";
         return 2;
     }
@@ -96,25 +88,25 @@ int RunRestore(std::ostream& out, std::ostream& err, const std::wstring& archive
     // files would land in a folder no service reads, and the restore would be no way back.
     const std::string expected = text::PathToUtf8(folder.filename()) + "-backup";
     if (!text::PathToUtf8(archive.filename()).starts_with(expected)) {
-        log::error("restore: '{}' does not lie in the folder it was made of.", text::PathToUtf8(archive));
+        logging::error("restore: '{}' does not lie in the folder it was made of.", text::PathToUtf8(archive));
         err << "备份文件不在它所备份的文件夹中: \"" << Utf8(archiveText) << "\"\n";
         return 2;
     }
-    log::info("restore the databases of '{}' into '{}'.", text::PathToUtf8(archive), text::PathToUtf8(folder));
+    logging::info("restore the databases of '{}' into '{}'.", text::PathToUtf8(archive), text::PathToUtf8(folder));
 
     // Checked before any service is stopped: a damaged archive must change nothing.
     const datapaths::ArchiveCheck check = datapaths::CheckRestorable(archive);
     if (!check.ok) {
-        log::error("archive '{}' cannot be restored: {}.", text::PathToUtf8(archive), check.error);
+        logging::error("archive '{}' cannot be restored: {}.", text::PathToUtf8(archive), check.error);
         err << "备份文件无法使用，未做任何改动: " << check.error << "\n";
         PrintOutcome(out, false);
         return 1;
     }
-    log::info("archive '{}' read back: {} files, every CRC right.", text::PathToUtf8(archive), check.entries.size());
+    logging::info("archive '{}' read back: {} files, every CRC right.", text::PathToUtf8(archive), check.entries.size());
 
     bool success = true;
     {
-        services::vxServiceProc services;
+        services::vxServiceProc services(ServiceControlFor(CurrentRunOptions()), platform::SystemClock());
         const std::vector<bool> stopped = StopServices(services, out);
         if (std::find(stopped.begin(), stopped.end(), false) != stopped.end()) {
             success = false;

@@ -9,14 +9,15 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
-#include "app/Log.h"
 #include "app/Options.h"
 #include "app/RunLog.h"
+#include "app/RunOptions.h"
 #include "app/Strings.h"
 #include "app/console/ConsoleView.h"
 #include "app/console/DryRunCopies.h"
 #include "app/console/RestoreRun.h"
 #include "app/progress/ConversionRun.h"
+#include "log/Log.h"
 #include "platform/Terminal.h"
 #include "services/ServiceFunctions.h"
 #include "services/vxServiceProc.h"
@@ -34,9 +35,10 @@ std::string ConsoleText(std::wstring_view text) {
 }
 
 bool InstallationFound() {
+    const auto control = ServiceControlFor(CurrentRunOptions());
     for (const wchar_t* name : {L"vxserver64", L"vxserver"}) {
         try {
-            if (services::IsServiceInstalled(name)) return true;
+            if (services::IsServiceInstalled(name, *control)) return true;
         } catch (...) {
             // A service manager that cannot be asked counts as no installation.
         }
@@ -77,7 +79,7 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
             << "\n";
         return 2;
     }
-    log::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
+    logging::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
 
     // Problems also reach the console: the operator of an unattended run may never open the log.
     MirrorRunLogTo(err);
@@ -87,13 +89,14 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
     std::shared_ptr<services::vxServiceProc> controller;
     std::optional<DryRunCopies> copies;
     if (dryRun) {
-        log::info("dry run: the conversion works on copies; no service is stopped and no file changed.");
+        logging::info("dry run: the conversion works on copies; no service is stopped and no file changed.");
         // Detection only: a dry run stops nothing, so the controller has nothing to restart.
-        controller = std::make_shared<services::vxServiceProc>();
+        controller = std::make_shared<services::vxServiceProc>(ServiceControlFor(CurrentRunOptions()),
+                                                                 platform::SystemClock());
         try {
             copies.emplace(text::WideToPath(source), text::WideToPath(controller->installFolder));
         } catch (const std::exception& e) {
-            log::error("dry run: {}.", e.what());
+            logging::error("dry run: {}.", e.what());
             err << "试运行无法复制数据: " << e.what() << "\n";
             CloseRunLog();
             return 1;

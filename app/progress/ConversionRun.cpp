@@ -9,13 +9,14 @@
 #include <optional>
 #include <utility>
 
-#include "app/Log.h"
 #include "app/RunLog.h"
+#include "app/RunOptions.h"
 #include "app/progress/DatabaseCheck.h"
 #include "app/progress/LineText.h"
 #include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
 #include "images/vxImageProc.h"
+#include "log/Log.h"
 #include "migration/IDBMigration.h"
 #include "plan/vxDatabaseProc.h"
 #include "services/vxServiceProc.h"
@@ -40,7 +41,8 @@ const std::vector<ConversionRun::Service>& ConversionRun::Services() {
     return services;
 }
 
-ConversionRun::ConversionRun(RunView& view, QObject* parent) : QObject(parent), view_(view) {}
+ConversionRun::ConversionRun(RunView& view, QObject* parent)
+    : QObject(parent), view_(view), options_(CurrentRunOptions()) {}
 
 ConversionRun::~ConversionRun() {
     for (auto& [id, timer] : timers_) timer->stop();
@@ -87,9 +89,9 @@ void ConversionRun::InitProgress(int k) {
         try {
             ok = (this->*stages_[k])();
         } catch (const std::exception& e) {
-            log::error("error: '{}' in {}({:d});", e.what(), kRunnerName, k);
+            logging::error("error: '{}' in {}({:d});", e.what(), kRunnerName, k);
         } catch (...) {
-            log::error("unknown error in {}({:d})", kRunnerName, k);
+            logging::error("unknown error in {}({:d})", kRunnerName, k);
         }
         if (ok) {
             StartTimer(k, &ConversionRun::PollJobs);
@@ -120,11 +122,11 @@ void ConversionRun::PollJobs(int k) {
         try {
             result = it->get();
         } catch (const std::exception& e) {
-            log::error("{}", e.what());
+            logging::error("{}", e.what());
         } catch (const sqlite::CppSQLite3Exception& e) {
-            log::error("{}", e.message());
+            logging::error("{}", e.message());
         } catch (...) {
-            log::error("strategy execute future: unknown error.");
+            logging::error("strategy execute future: unknown error.");
         }
         it = pending_.erase(it);
         if (!result) {
@@ -155,7 +157,7 @@ std::filesystem::path ConversionRun::ReportPath() const { return RunReport::Path
 void ConversionRun::SaveReport() {
     const std::filesystem::path path = ReportPath();
     if (path.empty()) return;
-    if (!report_.Write(path, LogFilePath())) log::error("cannot write the run report '{}'.", text::PathToUtf8(path));
+    if (!report_.Write(path, LogFilePath())) logging::error("cannot write the run report '{}'.", text::PathToUtf8(path));
 }
 
 void ConversionRun::ScrollToLastLine() { view_.SetTopIndex(view_.LineCount() - 1); }
@@ -170,7 +172,10 @@ void ConversionRun::LineResult(int index, const std::wstring& result) {
 }
 
 bool ConversionRun::StopServices() {
-    if (!services_) services_ = serviceFactory_ ? serviceFactory_() : std::make_shared<services::vxServiceProc>();
+    if (!services_)
+        services_ = serviceFactory_ ? serviceFactory_()
+                                    : std::make_shared<services::vxServiceProc>(ServiceControlFor(options_),
+                                                                                platform::SystemClock());
     for (const auto& service : Services()) {
         std::wstring name = service.name, label = service.label;
         pending_.push_back(std::async(std::launch::async, [this, name, label] { return RunStopJob(name, label); }));
@@ -192,7 +197,7 @@ bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& lab
     std::string error;
     if (!stopped) {
         error = fmt::format("stop service '{}' failed.", text::WideToUtf8(name));
-        log::error("{}", error);
+        logging::error("{}", error);
     }
     Send<int>([&] {
         report_.End(action, dryRun_ ? RunReport::kSkipped : stopped ? RunReport::kSuccess : RunReport::kFailure,
@@ -215,7 +220,7 @@ bool ConversionRun::ConvertDatabase() {
         if (planBuilder_) {
             ready = planBuilder_(source_, installFolder, steps);
         } else {
-            plan_ = std::make_shared<plan::vxDatabaseProc>();
+            plan_ = std::make_shared<plan::vxDatabaseProc>(options_.drives);
             plan_->SetBackupEnabled(!dryRun_);
             // A database SQLite cannot read stops the run before any step changes a file.
             ready = plan_->Open(source_, installFolder) && DatabasesReadable(*plan_->oldLocation()) &&
@@ -261,11 +266,11 @@ void ConversionRun::CheckBackup() {
     report_.SetBackup(backupArchive_, check.ok, check.error);
     const std::string archive = text::PathToUtf8(backupArchive_);
     if (check.ok) {
-        log::info("backup archive '{}' read back: {} files, every CRC right.", archive, check.entries.size());
+        logging::info("backup archive '{}' read back: {} files, every CRC right.", archive, check.entries.size());
         return;
     }
     // The backup's rules let the conversion go on; the operator must know there is no way back.
-    log::error("backup archive '{}' failed its check: {}.", archive, check.error);
+    logging::error("backup archive '{}' failed its check: {}.", archive, check.error);
     const std::wstring line = WithResult(BackupCheckLine(text::PathToWide(backupArchive_.filename())), ActionResult(false));
     Send<int>([&] {
         const int i = view_.AddLine(line);
@@ -291,7 +296,7 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
                 view_.SetTopIndex(i);
                 return i;
             });
-            log::info("migrate database data {} ...", step->name);
+            logging::info("migrate database data {} ...", step->name);
         }
         bool succeeded = false;
         std::uint32_t rows = 0;
@@ -307,12 +312,12 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
         } catch (...) {
             error = "strategy.execute: unknown error.";
         }
-        if (!succeeded) log::error("{}", error);
+        if (!succeeded) logging::error("{}", error);
         report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
                     succeeded ? std::optional<std::uint64_t>(rows) : std::nullopt, error);
         if (!succeeded) {
             allSucceeded = false;
-            log::error("step {:d} '{}' failed on {}{}{}.", number, step->name, StepFiles(*step),
+            logging::error("step {:d} '{}' failed on {}{}{}.", number, step->name, StepFiles(*step),
                        reason.empty() ? "" : ": ", reason);
         }
         if (index != -1) {
@@ -330,11 +335,11 @@ bool ConversionRun::ConvertImages() {
     bool loaded = true;
     if (!images_) {
         try {
-            images_ = std::make_shared<images::vxImageProc>(text::WideToPath(source_));
+            images_ = std::make_shared<images::vxImageProc>(text::WideToPath(source_), options_.drives);
             loaded = images_->FindImagePath();
             if (loaded) loaded = images_->LoadKimage();
         } catch (...) {
-            log::error("load image, unknown error.");
+            logging::error("load image, unknown error.");
             loaded = false;
         }
     }
@@ -358,8 +363,8 @@ bool ConversionRun::ConvertImages() {
                 report_.End(entry, done ? RunReport::kSuccess : RunReport::kSkipped);
             } catch (const std::exception& e) {
                 ++errors;
-                log::error("{}", e.what());
-                log::error(L"convert image (name[{}], folder[{}]) failed, manually import in vxconsole please.",
+                logging::error("{}", e.what());
+                logging::error(L"convert image (name[{}], folder[{}]) failed, manually import in vxconsole please.",
                            image->Name(), text::PathToWide(image->Folder()));
                 report_.End(entry, RunReport::kFailure, std::nullopt, e.what());
             } catch (...) {
@@ -367,7 +372,7 @@ bool ConversionRun::ConvertImages() {
                 const std::wstring error = fmt::format(
                     L"convert image (name[{}], folder[{}]) unknown error, manually import in vxconsole please.",
                     image->Name(), text::PathToWide(image->Folder()));
-                log::error(L"{}", error);
+                logging::error(L"{}", error);
                 report_.End(entry, RunReport::kFailure, std::nullopt, text::WideToUtf8(error));
             }
         }
@@ -375,13 +380,13 @@ bool ConversionRun::ConvertImages() {
     report_.SetImageCounts(converted, errors + refused);
     if (dryRun_) {
         const int count = images_ ? static_cast<int>(images_->Images().size()) : 0;
-        log::info("dry run: {} images loaded, none converted.", count);
+        logging::info("dry run: {} images loaded, none converted.", count);
         view_.AddLine(ImageSummaryLine(count));
     } else {
-        log::info("convert images: {} images succeed.", converted);
+        logging::info("convert images: {} images succeed.", converted);
         if (errors > 0) {
             failed_ = true;
-            log::warn("\t{} images error.", errors);
+            logging::warn("\t{} images error.", errors);
         }
         view_.AddLine(ImageSummaryLine(converted));
     }

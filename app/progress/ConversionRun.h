@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RunOptions.h"
 #include "app/progress/RunReport.h"
 #include "app/progress/RunView.h"
 
@@ -63,6 +64,7 @@ public:
     };
     static const std::vector<Service>& Services();
 
+    // Takes the drive map and the service table from the command line's options.
     explicit ConversionRun(RunView& view, QObject* parent = nullptr);
     ~ConversionRun() override;
 
@@ -72,6 +74,8 @@ public:
     // Replace how the plan and the service controller are made (tests, dry runs).
     void SetPlanBuilder(PlanBuilder builder) { planBuilder_ = std::move(builder); }
     void SetServiceFactory(ServiceFactory factory) { serviceFactory_ = std::move(factory); }
+    // Replace the options the run was made with (a second front end, tests).
+    void SetOptions(RunOptions options) { options_ = std::move(options); }
     // Milliseconds between ticks of the stage and collection timers (500 in a run).
     void SetTickMs(int ms) { tickMs_ = ms; }
     // A dry run stops no service (its lines end in DryRunStopResult), makes no backup check
@@ -123,6 +127,7 @@ private:
     std::string StepFiles(const migration::IDBMigration& step) const;
 
     RunView& view_;
+    RunOptions options_;
     std::wstring source_;
     std::vector<Stage> stages_;
     std::vector<std::future<bool>> pending_;

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "app/Log.h"
 #include "datapaths/GameDBPath.h"
+#include "log/Log.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
 #include "text/PathText.h"
@@ -32,7 +32,7 @@ bool DatabasesReadable(const datapaths::GameDBPath& location) {
         if (file.extension() != ".db" || !std::filesystem::is_regular_file(file, ec)) continue;
         const std::string problem = DatabaseProblem(file);
         if (problem.empty()) continue;
-        log::error("database '{}' cannot be converted: {}.", text::PathToUtf8(file), problem);
+        logging::error("database '{}' cannot be converted: {}.", text::PathToUtf8(file), problem);
         readable = false;
     }
     return readable;

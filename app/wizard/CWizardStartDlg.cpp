@@ -4,15 +4,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <cwctype>
 
 #include "app/CommandLine.h"
-#include "app/Log.h"
 #include "app/Strings.h"
 #include "app/WizardMessages.h"
 #include "app/wizard/CStaticEx.h"
 #include "app/wizard/Prompts.h"
 #include "app/wizard/WinText.h"
+#include "log/Log.h"
 #include "platform/PathFunctions.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -28,22 +27,6 @@ constexpr int kBrowseId = 1010;
 constexpr wchar_t kSourceOption[] = L"-source=";
 constexpr wchar_t kFileFilter[] = L"老版本数据库|game15.db|所有文件|*.*||";
 
-// GetCommandLineOption answers "" both for no match and for an empty value; the page logs
-// only when an argument matched, so it asks the same question of the arguments itself.
-bool HasSourceOption() {
-    const auto& args = CommandLineArguments();
-    const std::wstring_view prefix(kSourceOption);
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::wstring_view arg(args[i]);
-        while (!arg.empty() && std::iswspace(arg.front())) arg.remove_prefix(1);
-        if (arg.size() < prefix.size()) continue;
-        bool same = std::equal(prefix.begin(), prefix.end(), arg.begin(),
-                               [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
-        if (same) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 CWizardStartDlg::CWizardStartDlg(QWidget* parent) : CDialog(130, parent) {
@@ -52,10 +35,12 @@ CWizardStartDlg::CWizardStartDlg(QWidget* parent) : CDialog(130, parent) {
 
 bool CWizardStartDlg::OnInitDialog() {
     SetDlgItemText(kTextId, LoadString(IDS_START_TEXT));
-    if (CommandLineArguments().size() > 1 && HasSourceOption()) {
+    // GetCommandLineOption answers "" both for no match and for an empty value; the page
+    // logs only when an argument matched.
+    if (HasCommandLineOption(kSourceOption)) {
         std::wstring source = GetCommandLineOption(kSourceOption);
         SetDlgItemText(kEditId, source);
-        log::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
+        logging::info(L"parent process (such as a installer), set a source db file: '{}'.", source);
     }
     OnSize();
     return true;
@@ -88,7 +73,7 @@ bool CWizardStartDlg::Browse() {
     std::wstring chosen;
     if (!CurrentPrompts().GetOpenFileName(this, request, chosen)) return false;
     SetDlgItemText(kEditId, chosen);
-    log::info("user choose a source db file: '{}'.", text::WideToUtf8(chosen));
+    logging::info("user choose a source db file: '{}'.", text::WideToUtf8(chosen));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/RunLog.h"
+#include "app/RunOptions.h"
 #include "app/Strings.h"
 #include "app/WizardMessages.h"
 #include "app/progress/RunReport.h"
@@ -43,7 +44,7 @@ constexpr wchar_t kFinish[] = L"完成";
 
 bool Installed(const wchar_t* service) {
     try {
-        return services::IsServiceInstalled(service);
+        return services::IsServiceInstalled(service, *ServiceControlFor(CurrentRunOptions()));
     } catch (...) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "app/RunOptions.h"
 
 namespace {
 
@@ -31,6 +32,21 @@ TEST(CheckCommandLine, AcceptsTheProgramsOptionsOnly) {
     app::SetCommandLineArguments({L"p", L"  -UNATTENDED "});
     EXPECT_TRUE(app::HasCommandLineFlag(L"-unattended"));
     EXPECT_FALSE(app::HasCommandLineFlag(L"-dryrun"));
+}
+
+// What lower layers receive comes from the same reader: trimmed, prefix in any case.
+TEST(ParseRunOptions, DrivesServiceTableAndLevelFollowTheOptionReader) {
+    const app::RunOptions options = app::ParseRunOptions(
+        {L"ferrovane", L"-drive=E:/srv/e", L" -DRIVE=f:/data/f ", L"-drive=E:/second", L"-Services=/srv/table.ini",
+         L"-log=debug", L"-source=D:/x"});
+    EXPECT_EQ(options.drives.Directory(L'e').string(), "/srv/e");
+    EXPECT_EQ(options.drives.Directory(L'F').string(), "/data/f");
+    EXPECT_EQ(options.drives.Directory(L'd').string(), "/mnt/d");
+    EXPECT_EQ(options.serviceTable.string(), "/srv/table.ini");
+    EXPECT_EQ(options.logLevel, L"debug");
+    EXPECT_FALSE(options.unattended);
+    EXPECT_TRUE(app::ParseRunOptions({L"p", L" -Unattended", L"-dryrun"}).dryRun);
+    EXPECT_TRUE(app::ParseRunOptions({L"p"}).serviceTable.empty());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "app/CommandLine.h"
-#include "app/Log.h"
+#include "log/Log.h"
+#include "log/RunTimestamp.h"
 #include "tests/support/TempDir.h"
 #include "text/PathText.h"
 
@@ -29,10 +30,10 @@ protected:
 
 TEST_F(RunLog, FileNameAndLineFormat) {
     auto file = Setup({});
-    EXPECT_EQ(file, dir.path() / ("ferrovane-" + app::RunTimestamp() + ".log"));
-    EXPECT_TRUE(std::regex_match(app::RunTimestamp(), std::regex("20[0-9]{12}")));
-    app::log::info("convert images: {} images succeed.", 3);
-    app::log::warn(L"镜像 {}", L"名");
+    EXPECT_EQ(file, dir.path() / ("ferrovane-" + logging::RunTimestamp() + ".log"));
+    EXPECT_TRUE(std::regex_match(logging::RunTimestamp(), std::regex("20[0-9]{12}")));
+    logging::info("convert images: {} images succeed.", 3);
+    logging::warn(L"镜像 {}", L"名");
     app::CloseRunLog();
     std::string content = ReadFile(file);
     std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[info\] convert images: 3 images succeed\.\r\n)"
@@ -57,8 +58,8 @@ TEST_F(RunLog, LevelRules) {
     };
     for (const auto& c : cases) {
         auto file = Setup(c.args);
-        app::log::debug("a debug line");
-        app::log::error("an error line");
+        logging::debug("a debug line");
+        logging::error("an error line");
         app::CloseRunLog();
         std::string content = ReadFile(file);
         EXPECT_EQ(content.find("[debug] logging begin {\r\n") != std::string::npos, c.debugWritten)
@@ -76,7 +77,7 @@ TEST_F(RunLog, CloseIsSafeWhileOtherThreadsLog) {
     std::vector<std::thread> workers;
     for (int i = 0; i < 4; ++i)
         workers.emplace_back([&] {
-            while (!stop) app::log::info("worker line");
+            while (!stop) logging::info("worker line");
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     app::CloseRunLog();
@@ -98,7 +99,7 @@ TEST_F(RunLog, UnopenableFileIsReportedAndTheRunGoesOn) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot open the run log"), std::string::npos) << err;
     EXPECT_FALSE(app::RunLogHasFile());
-    app::log::info("still fine");
+    logging::info("still fine");
     app::CloseRunLog();
 }
 

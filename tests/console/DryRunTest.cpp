@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "log/RunTimestamp.h"
 #include "tests/console/UnattendedFixture.h"
 #include "text/Encoding.h"
 
@@ -39,7 +40,7 @@ protected:
     // Dry-run folders of this process's runs left in the temporary folder.
     std::vector<fs::path> LeftCopies() const {
         std::vector<fs::path> left;
-        const std::string prefix = "ferrovane-dryrun-" + app::RunTimestamp() + "-";
+        const std::string prefix = "ferrovane-dryrun-" + logging::RunTimestamp() + "-";
         for (const auto& entry : fs::directory_iterator(dir / "tmp"))
             if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path());
         return left;

@@ -10,6 +10,7 @@
 #include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
 #include "datapaths/Restore.h"
+#include "log/RunTimestamp.h"
 #include "tests/support/TempDir.h"
 #include "text/PathText.h"
 
@@ -72,7 +73,7 @@ TEST_F(BackupCheck, TheBackupReadsBackWithEveryEntry) {
     ASSERT_TRUE(location.Backup());
 
     const fs::path archive = datapaths::BackupArchivePath(location.Folder());
-    EXPECT_EQ(archive, config / ("config-backup" + app::RunTimestamp() + ".zip"));
+    EXPECT_EQ(archive, config / ("config-backup" + logging::RunTimestamp() + ".zip"));
     EXPECT_EQ(datapaths::BackupArchivePath(text::WideToPath(text::PathToWide(config) + L"/")).filename(),
               archive.filename());
     const datapaths::ArchiveCheck check = datapaths::ReadArchive(archive);

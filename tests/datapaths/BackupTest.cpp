@@ -14,6 +14,7 @@
 
 #include "app/RunLog.h"
 #include "datapaths/GameDBPath.h"
+#include "log/RunTimestamp.h"
 #include "tests/support/TempDir.h"
 #include "text/PathText.h"
 
@@ -98,7 +99,7 @@ protected:
     }
 
     fs::path config() const { return root_ / "srv/config"; }
-    fs::path ArchivePath() const { return config() / ("config-backup" + app::RunTimestamp() + ".zip"); }
+    fs::path ArchivePath() const { return config() / ("config-backup" + logging::RunTimestamp() + ".zip"); }
     std::string Show(const fs::path& path) const { return text::PathToUtf8(path); }
 
     std::vector<std::string> Names(const Archive& archive) const {

@@ -37,14 +37,13 @@ protected:
     void SetUp() override {
         fs::create_directories(oldFolder);
         fs::create_directories(drive);
-        platform::SetDriveMapping(L'K', drive);
+        drives.Set(L'K', drive);
         platform::SetComputerNameForTesting(L"NETBAR-SRV");
         platform::SetLocalIpv4AddressesForTesting(std::vector<std::uint32_t>{Address("192.168.0.1")});
         Exec("CREATE TABLE tDiskMgr (id INTEGER PRIMARY KEY, server TEXT, diskdriver INTEGER, disktype INTEGER);"
              "CREATE TABLE tIpMgr (id INTEGER PRIMARY KEY, server TEXT, ip INTEGER);");
     }
     void TearDown() override {
-        platform::ClearDriveMappings();
         platform::SetComputerNameForTesting(std::nullopt);
         platform::SetLocalIpv4AddressesForTesting(std::nullopt);
     }
@@ -64,6 +63,7 @@ protected:
     fs::path oldFolder = dir / "old" / "config";
     fs::path drive = dir / "drive-k";
     fs::path kimage = drive / "kimage";
+    platform::DriveMap drives;
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST_F(ImageDiscovery, DriveLetterByAddressOrComputerName) {
     for (const Case& c : cases) {
         fs::remove(oldFolder / "config.ini");
         if (c.config) WriteFile(oldFolder / "config.ini", c.config);
-        vxImageProc proc(oldFolder / "game15.db");
+        vxImageProc proc(oldFolder / "game15.db", drives);
         EXPECT_EQ(proc.GetImageDisk(), c.letter) << (c.config ? c.config : "no config.ini");
     }
 }
@@ -116,7 +116,7 @@ TEST_F(ImageDiscovery, NoUsableDriveIsReported) {
     for (const Case& c : cases) {
         Exec(std::string("DELETE FROM tDiskMgr;") + c.rows);
         LogCapture log;
-        vxImageProc proc(oldFolder);
+        vxImageProc proc(oldFolder, drives);
         EXPECT_FALSE(proc.FindImagePath()) << c.rows;
         std::string text = log.Text();
         EXPECT_NE(text.find(c.logged), std::string::npos) << c.rows << "\n" << text;
@@ -133,7 +133,7 @@ TEST_F(ImageDiscovery, ImageRootOnTheMappedDrive) {
     Exec("INSERT INTO tDiskMgr (server, diskdriver, disktype) VALUES ('NetBar-Srv', 107, 3);");
     {
         LogCapture log;
-        vxImageProc proc(oldFolder);
+        vxImageProc proc(oldFolder, drives);
         EXPECT_FALSE(proc.FindImagePath());
         EXPECT_EQ(proc.ImageRoot(), kimage);
         std::string text = log.Text();
@@ -142,7 +142,7 @@ TEST_F(ImageDiscovery, ImageRootOnTheMappedDrive) {
     }
     fs::create_directories(kimage);
     LogCapture log;
-    vxImageProc proc(oldFolder);
+    vxImageProc proc(oldFolder, drives);
     EXPECT_TRUE(proc.FindImagePath());
     EXPECT_NE(log.Text().find("[info] use '" + Utf8(kimage) + "' as image path."), std::string::npos);
 }
@@ -163,7 +163,7 @@ TEST_F(ImageDiscovery, LoadsSoundImagesAndReportsTheRest) {
     WriteIni(kimage / "游戏" / "游戏.ini", 6, 1);
 
     LogCapture log;
-    vxImageProc proc(oldFolder);
+    vxImageProc proc(oldFolder, drives);
     ASSERT_TRUE(proc.FindImagePath());
     EXPECT_FALSE(proc.LoadKimage());
     ASSERT_EQ(proc.Images().size(), 2u);
@@ -197,7 +197,7 @@ TEST_F(ImageDiscovery, DatabaseErrorStopsLoading) {
          "INSERT INTO tImageMgr VALUES (1, 'win7', 'win7', 0);");
     WriteIni(kimage / "win7" / "win7.ini", 1, 0);
     LogCapture log;
-    vxImageProc proc(oldFolder);
+    vxImageProc proc(oldFolder, drives);
     ASSERT_TRUE(proc.FindImagePath());
     EXPECT_FALSE(proc.LoadKimage()) << "tImageRestorePoint is missing";
     EXPECT_TRUE(proc.Images().empty());
@@ -220,7 +220,7 @@ TEST_F(ImageDiscovery, NamesThatLeaveTheImageRootAreRejected) {
     fs::create_directories(kimage);
     const auto files = std::distance(fs::directory_iterator(outside), fs::directory_iterator());
 
-    vxImageProc proc(oldFolder);
+    vxImageProc proc(oldFolder, drives);
     ASSERT_TRUE(proc.FindImagePath());
     EXPECT_FALSE(proc.LoadKimage());
     EXPECT_TRUE(proc.Images().empty());

@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 TEST(SampleImages, ConvertOnceAndOnlyOnce) {
     testsupport::TempDir dir;
     const sample::SampleInstallation s = sample::WriteSampleInstallation(dir.path(), 2);
-    platform::SetDriveMapping(s.driveLetter, s.driveRoot);
+    platform::DriveMap drives;
+    drives.Set(s.driveLetter, s.driveRoot);
 
-    images::vxImageProc first(s.oldDb);
+    images::vxImageProc first(s.oldDb, drives);
     ASSERT_TRUE(first.FindImagePath());
     EXPECT_FALSE(first.LoadKimage()) << "win10.1 is invalid";
     std::vector<std::wstring> names;
@@ -38,10 +39,9 @@ TEST(SampleImages, ConvertOnceAndOnlyOnce) {
     EXPECT_TRUE(fs::exists(kimage / "win10.1" / "win10.ini")) << "the invalid image is left alone";
     EXPECT_FALSE(fs::exists(kimage / "win10.1" / "image.xml"));
 
-    images::vxImageProc second(s.oldDb);
+    images::vxImageProc second(s.oldDb, drives);
     ASSERT_TRUE(second.FindImagePath());
     EXPECT_FALSE(second.LoadKimage());
     EXPECT_TRUE(second.Images().empty());
     EXPECT_EQ(ReadFile(kimage / "win7" / "image.xml"), win7);
-    platform::ClearDriveMappings();
 }

@@ -60,8 +60,6 @@ protected:
             "CREATE TABLE tShortcut(name TEXT PRIMARY KEY, type INTEGER, exepath TEXT, param TEXT, iconpath TEXT);"
             "CREATE TABLE tShortCutArea(name TEXT, groupid TEXT, PRIMARY KEY(name, groupid));");
     }
-    ~ShortcutsStep() override { platform::ClearDriveMappings(); }
-
     // One shortcut with its areas (comma-separated) and, for a class shortcut, its class.
     void Shortcut(const std::string& name, int type, const std::string& icon, const std::string& areas,
                   const std::string& cid = "") {
@@ -76,8 +74,10 @@ protected:
         if (!cid.empty()) oldDb.Exec("INSERT INTO tShortcutClass VALUES('" + name + "'," + cid + ");");
     }
 
-    DBMigr_Shortcuts Step() const { return DBMigr_Shortcuts("shortcuts", Paths()); }
+    DBMigr_Shortcuts Step() const { return DBMigr_Shortcuts("shortcuts", Paths(), drives); }
     std::filesystem::path NewRoot() const { return dir / "new"; }
+
+    platform::DriveMap drives;
 };
 MIGRATION_STEP_TEST_SUITE(ShortcutsStep);
 
@@ -85,7 +85,7 @@ TEST_P(ShortcutsStep, MigratesOneRowPerNameWithEveryAreaRow) {
     testsupport::WriteFile(NewRoot() / "client/local_icon/123.ico", "local");
     testsupport::WriteFile(dir / "old/icons/a.ico", "custom a");
     testsupport::WriteFile(dir / "xdrive/pics/b.ico", "custom b");
-    platform::SetDriveMapping(L'X', dir / "xdrive");
+    drives.Set(L'X', dir / "xdrive");
 
     Shortcut("123", 1, "", "A1");
     Shortcut("124", 1, "", "A1");

@@ -17,6 +17,7 @@
 #include "tests/plan/StepRunner.h"
 #include "tests/support/DbBuilder.h"
 #include "tests/support/TempDir.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
 #include "tools/sample/SampleInstallation.h"
@@ -89,10 +90,10 @@ TEST_F(SampleRun, OptionsLandInTheDatabasesOfTheirKeys) {
         if (plantest::kGameKeys.count(name)) return {"vxgamemgr.db"};
         if (plantest::kPersonalDiskKeys.count(name)) return {"vxpudisk.db"};
         // Copied by the diskless step and, not being a handled key, by the catch-all step.
-        if (migration::EqualsNoCase(name, "forcedshutdown") || migration::EqualsNoCase(name, "shutdownenable"))
+        if (text::EqualsIgnoringAsciiCase(name, "forcedshutdown") || text::EqualsIgnoringAsciiCase(name, "shutdownenable"))
             return {"vxdiskless.db", "vxservice.db"};
         if (plantest::kDisklessKeys.count(name)) return {"vxdiskless.db"};
-        if (migration::EqualsNoCase(name, "mmountdiskatboot")) return {};
+        if (text::EqualsIgnoringAsciiCase(name, "mmountdiskatboot")) return {};
         return {"vxservice.db"};
     };
     const std::map<std::string, std::string> changed = {

@@ -7,15 +7,10 @@
 
 namespace {
 
-using Args = std::vector<std::wstring>;
+using platform::DriveMap;
 
-class DriveMapTest : public ::testing::Test {
-protected:
-    void TearDown() override { platform::ClearDriveMappings(); }
-};
-
-TEST_F(DriveMapTest, MapsWindowsPaths) {
-    const Args args{L"ferrovane", L"-drive=E:/srv/e", L" -DRIVE=f:/data/f ", L"-source=D:/x"};
+TEST(DriveMap, MapsWindowsPaths) {
+    const DriveMap drives = DriveMap::FromOptions({L"E:/srv/e", L"f:/data/f"});
     struct Case {
         std::wstring input;
         std::string expected;
@@ -31,25 +26,24 @@ TEST_F(DriveMapTest, MapsWindowsPaths) {
         {L"/already/posix", "/already/posix"},
         {L"1:\\x", "1:/x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::MapWindowsPath(std::wstring_view(c.input), args).string(), c.expected) << c.expected;
-    EXPECT_EQ(platform::MapWindowsPath(std::string_view("D:\\icons\\a.ico"), args).string(), "/mnt/d/icons/a.ico");
+    for (const Case& c : cases) EXPECT_EQ(drives.Map(std::wstring_view(c.input)).string(), c.expected) << c.expected;
+    EXPECT_EQ(drives.Map(std::string_view("D:\\icons\\a.ico")).string(), "/mnt/d/icons/a.ico");
 }
 
-TEST_F(DriveMapTest, FirstOptionWinsAndSetMappingWinsOverIt) {
-    const Args args{L"ferrovane", L"-drive=D:/first", L"-drive=D:/second"};
-    EXPECT_EQ(platform::DriveDirectory(L'd', args).string(), "/first");
-    platform::SetDriveMapping(L'D', "/from/test");
-    EXPECT_EQ(platform::MapWindowsPath(std::wstring_view(L"d:\\kimage"), args).string(), "/from/test/kimage");
-    platform::ClearDriveMappings();
-    EXPECT_EQ(platform::DriveDirectory(L'D', args).string(), "/first");
-    EXPECT_TRUE(platform::DriveDirectory(L'1', args).empty());
+TEST(DriveMap, FirstOptionWinsAndSetWinsOverIt) {
+    const DriveMap fromOptions = DriveMap::FromOptions({L"D:/first", L"D:/second", L"9:/nodrive", L"D"});
+    EXPECT_EQ(fromOptions.Directory(L'd').string(), "/first");
+    DriveMap changed = fromOptions;
+    changed.Set(L'D', "/from/test");
+    EXPECT_EQ(changed.Map(std::wstring_view(L"d:\\kimage")).string(), "/from/test/kimage");
+    EXPECT_EQ(fromOptions.Directory(L'D').string(), "/first");
+    EXPECT_TRUE(fromOptions.Directory(L'1').empty());
 }
 
-TEST_F(DriveMapTest, GbkBackslashTrailBytesAreNotSeparators) {
+TEST(DriveMap, GbkBackslashTrailBytesAreNotSeparators) {
     // "D:\" + GBK for U+76F6 (0xB1 0x5C) + ".ico": the 0x5C belongs to the character.
     std::string gbk = std::string("D:\\") + "\xB1\x5C" + ".ico";
-    std::filesystem::path mapped = platform::MapWindowsPath(std::string_view(gbk), Args{});
+    std::filesystem::path mapped = DriveMap().Map(std::string_view(gbk));
     EXPECT_EQ(mapped.parent_path().string(), "/mnt/d");
     EXPECT_EQ(mapped.filename().string(), "\xE7\x9B\xB6.ico");
 }

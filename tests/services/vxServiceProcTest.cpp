@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "platform/SystemdServices.h"
+#include "services/ServiceBackend.h"
 #include "tests/services/ServiceTableFixture.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -198,15 +198,11 @@ TEST_F(vxServiceProcTest, StartForgetsTheServiceAndErrorsAreFalse) {
     EXPECT_EQ(recorder_->Starts(), std::vector<std::wstring>{L"vxgamemgr64"});
 }
 
-TEST_F(vxServiceProcTest, TheCommandLineChoosesTheTable) {
+TEST_F(vxServiceProcTest, ANamedServiceTableIsUsed) {
     Write(kInstalled64);
-    app::SetCommandLineArguments({L"ferrovane", L"-services=" + text::PathToWide(file_)});
-    {
-        vxServiceProc proc;
-        EXPECT_TRUE(proc.is64);
-        EXPECT_EQ(proc.installFolder, L"/opt/tarvolt/vx server");
-    }
-    app::SetCommandLineArguments({L"ferrovane"});
+    vxServiceProc proc(services::MakeServiceControl(file_), clock_);
+    EXPECT_TRUE(proc.is64);
+    EXPECT_EQ(proc.installFolder, L"/opt/tarvolt/vx server");
 }
 
 TEST_F(vxServiceProcTest, WithoutARunningSystemdNothingIsInstalledAndStopsFail) {

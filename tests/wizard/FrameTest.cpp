@@ -13,7 +13,7 @@
 #include "app/wizard/CWizardStartDlg.h"
 #include "app/wizard/CferrovaneDlg.h"
 #include "app/wizard/WizardApp.h"
-#include "app/Log.h"
+#include "log/Log.h"
 #include "platform/Profile.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "tests/wizard/WizardFixture.h"
@@ -173,7 +173,7 @@ TEST_F(FrameTest, SourceFromCommandLineRunsToTheSuccessPage) {
     EXPECT_GE(frame->GetDlgItem(kTitle)->x(), 164 + 20);
 
     // The run log is closed: later messages go nowhere. The link opens it.
-    app::log::error("written after the run log was closed");
+    logging::error("written after the run log was closed");
     EXPECT_NE(LogText().find("convert images: 3 images succeed."), std::string::npos);
     EXPECT_EQ(LogText().find("written after the run log was closed"), std::string::npos);
     const std::wstring logPath = app::LogFilePath();

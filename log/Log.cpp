@@ -1,10 +1,10 @@
-#include "app/Log.h"
+#include "log/Log.h"
 
 #include <spdlog/spdlog.h>
 
 #include "text/Encoding.h"
 
-namespace app::log {
+namespace logging {
 
 bool ShouldLog(Level level) {
     auto logger = spdlog::default_logger();
@@ -17,4 +17,4 @@ void Write(Level level, std::string_view message) {
 
 void WriteWide(Level level, std::wstring_view message) { Write(level, text::WideToUtf8(message)); }
 
-}  // namespace app::log
+}  // namespace logging

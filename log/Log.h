@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace app::log {
+namespace logging {
 
 using Level = spdlog::level::level_enum;
 
@@ -50,4 +50,4 @@ FV_LOG_LEVEL_FUNCTION(critical, critical)
 
 #undef FV_LOG_LEVEL_FUNCTION
 
-}  // namespace app::log
+}  // namespace logging

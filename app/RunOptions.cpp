@@ -1,0 +1,23 @@
+#include "app/RunOptions.h"
+
+#include "app/CommandLine.h"
+#include "services/ServiceBackend.h"
+#include "text/PathText.h"
+
+namespace app {
+
+RunOptions ParseRunOptions(const std::vector<std::wstring>& arguments) {
+    RunOptions options;
+    options.logLevel = FirstOptionValue(arguments, L"-log=");
+    options.serviceTable = text::WideToPath(FirstOptionValue(arguments, L"-services="));
+    options.drives = platform::DriveMap::FromOptions(OptionValues(arguments, L"-drive="));
+    options.unattended = HasFlag(arguments, L"-unattended");
+    options.dryRun = HasFlag(arguments, L"-dryrun");
+    return options;
+}
+
+std::shared_ptr<platform::ServiceControl> ServiceControlFor(const RunOptions& options) {
+    return services::MakeServiceControl(options.serviceTable);
+}
+
+}  // namespace app
