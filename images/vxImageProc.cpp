@@ -100,7 +100,7 @@ wchar_t vxImageProc::GetImageDisk() {
         sqlite::CppSQLite3DB db;
         db.setBusyTimeoutMs(60000);
         // Never create an empty game15.db where the old one is missing.
-        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), false);
+        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), true);
         sqlite::CppSQLite3Statement statement;
         if (isMaster) {
             statement = db.prepare(
@@ -128,7 +128,7 @@ bool vxImageProc::LoadKimage() {
     try {
         sqlite::CppSQLite3DB db;
         db.setBusyTimeoutMs(60000);
-        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), false);
+        db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), true);
         sqlite::CppSQLite3Query rows = db.query("SELECT * FROM tImageMgr;");
         for (; !rows.atEnd(); rows.next()) {
             const std::wstring name = text::ToWide(rows.textOr(rows.columnIndex("name"), ""));

@@ -19,7 +19,7 @@ DBMigrKeyValue::DBMigrKeyValue(std::string name, TextPair dbPaths, TextPair tabl
 
 std::uint32_t DBMigrKeyValue::Migrate() {
     sqlite::CppSQLite3DB source;
-    OpenWithTable(source, dbPaths.first, tables.first);
+    OpenSourceWithTable(source, dbPaths.first, tables.first);
     sqlite::CppSQLite3DB target;
     OpenWithTable(target, dbPaths.second, tables.second);
 

@@ -68,7 +68,7 @@ DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, Fi
 
 std::uint32_t DBMigrTable::Migrate() {
     sqlite::CppSQLite3DB source;
-    OpenWithTable(source, dbPaths.first, tables.first);
+    OpenSourceWithTable(source, dbPaths.first, tables.first);
     sqlite::CppSQLite3DB target;
     OpenWithTable(target, dbPaths.second, tables.second);
 

@@ -39,8 +39,9 @@ fs::path UnderRoot(const std::string& root, const std::string& relative, const p
 }
 
 // Where an icon path of a custom shortcut points. An absolute Windows path ("D:\x.ico")
-// names its drive; anything else is relative to the old product folder. A drive-relative
-// "D:x.ico" is read as relative too, the way Windows reads it on the product's own drive.
+// names its drive; anything else, a path from the drive's root included, is relative to the
+// old product folder. A drive-relative "D:x.ico" is read as relative too, the way Windows
+// reads it on the product's own drive.
 fs::path IconSource(const std::string& oldRoot, const std::string& iconpath, const platform::DriveMap& drives) {
     std::wstring wide = text::ToWide(iconpath);
     if (platform::HasDriveLetter(wide)) {
@@ -48,6 +49,10 @@ fs::path IconSource(const std::string& oldRoot, const std::string& iconpath, con
             return drives.Map(std::wstring_view(wide));
         wide.erase(0, 2);
     }
+    // "\icons\a.ico" starts at the root of the product's drive: under the product folder,
+    // never at the file-system root.
+    const std::size_t start = wide.find_first_not_of(L"\\/");
+    wide.erase(0, start == std::wstring::npos ? wide.size() : start);
     return fs::path(oldRoot) / drives.Map(std::wstring_view(wide));
 }
 
@@ -81,7 +86,7 @@ std::uint32_t DBMigr_Shortcuts::Migrate() {
 void DBMigr_Shortcuts::Load() {
     shortcuts.clear();
     sqlite::CppSQLite3DB source;
-    source.open(text::ToUtf8(dbPaths.first).c_str());
+    OpenSource(source, dbPaths.first);
     sqlite::CppSQLite3Query query = source.query(kLoadSql);
     if (query.atEnd()) return;
     const int nameColumn = query.columnIndex("name");

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "log/Log.h"
 #include "migration/MigrationError.h"
@@ -52,6 +54,19 @@ bool TableMustExist(sqlite::CppSQLite3DB& db, const std::string& table) {
     }
     if (count <= 0) throw MigrationError("table[" + table + "] not exists.");
     return true;
+}
+
+void OpenSource(sqlite::CppSQLite3DB& db, const std::string& path) {
+    const std::string utf8 = text::ToUtf8(path);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(utf8), ec))
+        throw MigrationError("database[" + utf8 + "] not exists.");
+    db.openExisting(utf8.c_str(), true);
+}
+
+void OpenSourceWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table) {
+    OpenSource(db, path);
+    TableMustExist(db, table);
 }
 
 void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table) {

@@ -54,6 +54,13 @@ public:
 // when the check itself fails, raises MigrationError "table[<table>] not exists.".
 bool TableMustExist(sqlite::CppSQLite3DB& db, const std::string& table);
 
+// Opens the old installation's database file `path` (UTF-8 or code page 936) read-only and
+// without creating it: the old installation stays as it was. A missing file raises
+// MigrationError "database[<path>] not exists."; other failures CppSQLite3Exception.
+void OpenSource(sqlite::CppSQLite3DB& db, const std::string& path);
+// OpenSource, then TableMustExist.
+void OpenSourceWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table);
+
 // Opens `db` on the database file `path` (UTF-8 or code page 936) and checks that it holds
 // `table` (TableMustExist).
 void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table);

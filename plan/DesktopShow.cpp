@@ -17,7 +17,7 @@ namespace plan {
 std::shared_ptr<DBOptions> vxDatabaseProc::LoadOldOptions() const {
     auto options = std::make_shared<DBOptions>();
     sqlite::CppSQLite3DB db;
-    OpenDatabase(db, oldLocation_->Game15Db());
+    OpenOldDatabase(db, oldLocation_->Game15Db());
     auto q = db.query("SELECT * FROM tOption;");
     if (!q.atEnd()) {
         const int valueColumn = q.columnIndex("value");

@@ -34,7 +34,7 @@ std::uint32_t vxDatabaseProc::ExportGameIcons() const {
     fs::create_directories(folder);
 
     sqlite::CppSQLite3DB db;
-    OpenDatabase(db, iconDb);
+    OpenOldDatabase(db, iconDb);
     auto q = db.query("SELECT gid,data FROM tIconList;");
     std::uint32_t count = 0;
     for (; !q.atEnd(); q.next()) {

@@ -14,7 +14,7 @@ namespace plan {
 // too; the key is bound, never written into the SQL text.
 std::int32_t vxDatabaseProc::ReadOldOption(const std::string& key) const {
     sqlite::CppSQLite3DB db;
-    OpenDatabase(db, oldLocation_->Game15Db());
+    OpenOldDatabase(db, oldLocation_->Game15Db());
     auto statement = db.prepare("SELECT value FROM tOption WHERE name=? COLLATE NOCASE;");
     statement.bind(1, key.c_str());
     auto q = statement.query();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "migration/IDBMigration.h"
 #include "migration/NoCase.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Encoding.h"
@@ -31,7 +32,7 @@ std::uint32_t MigrateSecurityOptions(const std::pair<std::string, std::string>& 
     std::map<std::string, int> switches;
     {
         sqlite::CppSQLite3DB oldDb;
-        oldDb.open(text::ToUtf8(dbPaths.first).c_str());
+        migration::OpenSource(oldDb, dbPaths.first);
         auto q = oldDb.query("SELECT * FROM tOption");
         if (!q.atEnd()) {
             const int valueColumn = q.columnIndex("value");

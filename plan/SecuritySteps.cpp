@@ -3,6 +3,7 @@
 #include "migration/DBMigrFunctor.h"
 #include "migration/DBMigrSQL.h"
 #include "migration/DBMigrTable.h"
+#include "plan/BlockListCopy.h"
 #include "plan/SecurityOptions.h"
 #include "plan/vxDatabaseProc.h"
 #include "text/PathText.h"
@@ -31,10 +32,13 @@ void vxDatabaseProc::AddSecuritySteps() {
     Append<DBMigrTable>("端口防护", security, TextPair{"tNetPort", "tNetPort"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
     Append<DBMigrTable>("窗口拦截", security, TextPair{"tundlg", "tPopWindowStop"}, FieldMap{{"title", "popwindow"}}, "fromwhere=0 OR fromwhere>10");
     Append<DBMigrTable>("目标ＩＰ拦截", security, TextPair{"tIpAddressStop", "tIpAddressStop"}, FieldMap{}, "fromwhere=0 OR fromwhere>10");
-    Append<DBMigrTable>("进程拦截", security, TextPair{"tIlgprocessblack", "tDriverStopBlack"}, FieldMap{{"processname", "drivername"}},
-                        "(0<>(SELECT COUNT(1) FROM toption WHERE name='processstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)");
-    Append<DBMigrTable>("驱动拦截", security, TextPair{"tDriverStopBlack", "tDriverStopBlack"}, FieldMap{},
-                        "(0<>(SELECT COUNT(1) FROM toption WHERE name='driverstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)");
+    // Both block lists land in one table; see BlockListCopy for how their ids stay apart.
+    Append<BlockListCopy>("进程拦截", security, TextPair{"tIlgprocessblack", "tDriverStopBlack"}, FieldMap{{"processname", "drivername"}},
+                          "(0<>(SELECT COUNT(1) FROM toption WHERE name='processstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)",
+                          "drivername");
+    Append<BlockListCopy>("驱动拦截", security, TextPair{"tDriverStopBlack", "tDriverStopBlack"}, FieldMap{},
+                          "(0<>(SELECT COUNT(1) FROM toption WHERE name='driverstopeable' AND value=1)) AND (fromwhere=0 OR fromwhere>10)",
+                          "drivername");
     Append<DBMigrSQL>(security.second,
                       "UPDATE tProcprotect SET fromwhere=[updatetime] WHERE fromwhere=0;"
                       "UPDATE tNetPort SET fromwhere=[updatetime] WHERE fromwhere=0;"

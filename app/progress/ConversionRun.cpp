@@ -222,9 +222,11 @@ bool ConversionRun::ConvertDatabase() {
         } else {
             plan_ = std::make_shared<plan::vxDatabaseProc>(options_.drives);
             plan_->SetBackupEnabled(!dryRun_);
-            // A database SQLite cannot read stops the run before any step changes a file.
-            ready = plan_->Open(source_, installFolder) && DatabasesReadable(*plan_->oldLocation()) &&
-                    DatabasesReadable(*plan_->newLocation()) && plan_->Init();
+            // A database the whole run needs that SQLite cannot read stops the run before any
+            // step changes a file; any other fails only its own steps.
+            ready = plan_->Open(source_, installFolder) &&
+                    DatabasesReadable(*plan_->oldLocation(), NeededOldDatabases()) &&
+                    DatabasesReadable(*plan_->newLocation(), NeededNewDatabases()) && plan_->Init();
             if (ready) steps = plan_->steps();
         }
         if (!ready) {

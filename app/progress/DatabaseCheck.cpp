@@ -25,17 +25,33 @@ std::string DatabaseProblem(const std::filesystem::path& db) {
     }
 }
 
-bool DatabasesReadable(const datapaths::GameDBPath& location) {
+bool DatabasesReadable(const datapaths::GameDBPath& location, const std::set<std::wstring>& needed) {
     bool readable = true;
     for (const auto& [name, file] : location.Files()) {
         std::error_code ec;
         if (file.extension() != ".db" || !std::filesystem::is_regular_file(file, ec)) continue;
         const std::string problem = DatabaseProblem(file);
         if (problem.empty()) continue;
-        logging::error("database '{}' cannot be converted: {}.", text::PathToUtf8(file), problem);
-        readable = false;
+        if (needed.contains(name)) {
+            logging::error("database '{}' cannot be converted: {}.", text::PathToUtf8(file), problem);
+            readable = false;
+        } else {
+            logging::warn("database '{}' cannot be read: {}; the steps that use it will fail.", text::PathToUtf8(file),
+                          problem);
+        }
     }
     return readable;
+}
+
+const std::set<std::wstring>& NeededOldDatabases() {
+    static const std::set<std::wstring> names = {L"game15.db"};
+    return names;
+}
+
+const std::set<std::wstring>& NeededNewDatabases() {
+    static const std::set<std::wstring> names = {L"ksafe.db", L"vxdiskless.db", L"vxgamemgr.db", L"vxpudisk.db",
+                                                 L"vxservice.db"};
+    return names;
 }
 
 }  // namespace app::progress

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
 #include "tests/support/TempDir.h"
+#include "text/Encoding.h"
 #include "text/PathText.h"
 
 namespace {
@@ -194,6 +196,61 @@ TEST(SampleInstallationTest, LocationsServiceTableAndImageDriveFitTogether) {
 
     EXPECT_EQ(s.games, 80);
     EXPECT_EQ(s.clients, 50);
+}
+
+// The shapes real old data has and a tidy sample would miss: code page 936 text in every
+// area that carries text (one value with a user-defined character), cache ids that collide
+// once caches are renumbered by disk type, and block lists whose rule ids overlap.
+TEST(SampleInstallationTest, HoldsTheShapesOfRealOldData) {
+    TempDir dir;
+    const sample::SampleInstallation s = sample::WriteSampleInstallation(dir.path(), 1);
+    // Text that is not UTF-8 (code page 936) in each area that carries text.
+    struct Area {
+        const std::filesystem::path* db;
+        const char* table;
+        const char* column;
+    } areas[] = {
+        {&s.oldDb, "tOption", "value"},        {&s.oldDb, "tUserList", "username"},
+        {&s.oldDb, "tGameList", "gname"},       {&s.oldDb, "tPcArea", "name"},
+        {&s.oldDb, "tPcBaseInfo", "memo"},      {&s.oldDb, "tLocalDPnp", "name"},
+        {&s.oldDb, "tServer", "memo"},          {&s.oldDb, "tDiskMgr", "memo"},
+        {&s.oldDb, "tIpMgr", "name"},           {&s.oldDb, "tCache", "path"},
+        {&s.oldDb, "tGameConfig", "effectfile"}, {&s.oldDb, "tShortcut", "name"},
+        {&s.oldDb, "tWallPaper", "name"},       {&s.oldDb, "tBootTask", "name"},
+        {&s.oldDb, "tBreakPointPro", "filename"}, {&s.oldSecurityDb, "tProcprotect", "processname"},
+        {&s.oldSecurityDb, "tNetPro", "processname"}, {&s.oldSecurityDb, "tundlg", "title"},
+        {&s.oldSecurityDb, "tIlgprocessblack", "processname"}, {&s.oldSecurityDb, "tDriverStopBlack", "drivername"},
+    };
+    for (const Area& a : areas) {
+        sqlite::CppSQLite3DB db;
+        db.openExisting(text::PathToUtf8(*a.db).c_str(), true);
+        const std::string sql = std::string("SELECT ") + a.column + " FROM " + a.table + ";";
+        int gbk = 0;
+        for (auto q = db.query(sql.c_str()); !q.atEnd(); q.next()) {
+            const char* value = q.text(0);
+            const std::string bytes = value ? value : "";
+            const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+            if (!ascii && !text::LooksLikeUtf8(bytes)) ++gbk;
+        }
+        EXPECT_GT(gbk, 0) << a.table << "." << a.column;
+    }
+    EXPECT_EQ(Count(s.oldDb, "SELECT COUNT(*) FROM tCache WHERE instr(CAST(path AS BLOB), x'AAA1')>0;"), 1);
+
+    const std::string main = " server IN (SELECT server FROM tServer WHERE main=1)";
+    // A main-server cache outside disk types 1 to 3 whose id is one that types 1 to 3 are given.
+    EXPECT_GT(Count(s.oldDb, "SELECT COUNT(*) FROM tCache WHERE" + main + " AND disktype NOT IN (1,2,3) AND id IN (1,2,3);"), 0);
+    // Two main-server caches of one disk type, and disks that use them.
+    EXPECT_GT(Count(s.oldDb, "SELECT COUNT(*) FROM (SELECT disktype FROM tCache WHERE" + main +
+                                 " GROUP BY disktype HAVING COUNT(*)>1);"),
+              0);
+    EXPECT_EQ(Count(s.oldDb, "SELECT COUNT(*) FROM tDiskMgr WHERE" + main + " AND cacheid IN (2, 12);"), 2);
+    // Both block lists move (their switches are 1) and share rule ids.
+    EXPECT_EQ(Count(s.oldSecurityDb, "SELECT COUNT(*) FROM tOption WHERE name IN ('processstopeable','driverstopeable')"
+                                     " AND value=1;"),
+              2);
+    EXPECT_GT(Count(s.oldSecurityDb, "SELECT COUNT(*) FROM tIlgprocessblack p JOIN tDriverStopBlack d ON p.id=d.id"
+                                     " WHERE (p.fromwhere=0 OR p.fromwhere>10) AND (d.fromwhere=0 OR d.fromwhere>10);"),
+              0);
 }
 
 }  // namespace

@@ -40,6 +40,26 @@ std::string Hex(const std::string& bytes) {
     return hex;
 }
 
+// Each value of each row as UTF-8 where it is code page 936 text, so that old and new rows
+// compare whether or not the conversion has turned the old text into UTF-8 yet.
+Rows Utf8(Rows rows) {
+    for (std::string& row : rows) {
+        std::string converted;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t bar = row.find('|', start);
+            const std::string value = row.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            const std::string utf8 = text::ToUtf8(value);
+            converted += utf8.empty() ? value : utf8;
+            if (bar == std::string::npos) break;
+            converted += '|';
+            start = bar + 1;
+        }
+        row = converted;
+    }
+    return rows;
+}
+
 const char* const kNewDatabases[] = {"vxservice.db", "vxgamemgr.db", "vxdiskless.db", "vxpudisk.db"};
 
 // Written once, converted once; every test below reads the outcome.
@@ -80,7 +100,7 @@ TEST_F(SampleRun, EveryStepSucceeds) {
         size_t step;
         std::uint32_t count;
     } counts[] = {{2, 2},  {8, static_cast<std::uint32_t>(sample->copiedGames)},
-                  {9, static_cast<std::uint32_t>(sample->userGroups)}, {18, 4}, {26, 1}, {29, 7}, {45, 1}, {46, 1}};
+                  {9, static_cast<std::uint32_t>(sample->userGroups)}, {18, 6}, {26, 1}, {29, 7}, {45, 1}, {46, 1}};
     for (const auto& c : counts) EXPECT_EQ(results[c.step - 1].count, c.count) << "step " << c.step;
 }
 
@@ -166,11 +186,19 @@ TEST_F(SampleRun, OnlyTheMainServerMovesWithRenumberedCaches) {
               Old().Select("SELECT id, server, diskdriver, disktype, size FROM tDiskMgr WHERE server IN " + main +
                            " ORDER BY id"));
     // Cache ids by disk type: 1 -> 2, 2 -> 3, 3 -> 1, others keep theirs; disks without a cache keep 0.
+    // The type-4 cache with id 2 meets the type-1 cache's new id and moves to 4; the second
+    // type-1 cache keeps its 12; each disk follows the cache it used.
     EXPECT_EQ(New("vxservice.db").Select("SELECT id, type, cacheid FROM tServerDiskMng ORDER BY id"),
-              (Rows{"1|0|0", "2|1|2", "3|2|3", "4|3|1", "5|4|10", "6|1|0"}));
-    EXPECT_EQ(New("vxservice.db").Select("SELECT id, server, disktype, size, path, enable, policy FROM tCache ORDER BY id"),
-              (Rows{"1|" + sample->serverName + "|3|8192|K:\\cache|0|0", "2|" + sample->serverName + "|1|16384|D:\\cache|1|0",
-                    "3|" + sample->serverName + "|2|8192|E:\\cache|1|0", "10|" + sample->serverName + "|4|4096|NULL|1|0"}));
+              (Rows{"1|0|0", "2|1|2", "3|2|3", "4|3|1", "5|4|10", "6|1|0", "9|4|4", "10|1|12"}));
+    EXPECT_EQ(Utf8(New("vxservice.db").Select("SELECT id, server, disktype, size, path, enable, policy FROM tCache ORDER BY id")),
+              Utf8(Rows{"1|" + sample->serverName + "|3|8192|K:\\cache|0|0", "2|" + sample->serverName + "|1|16384|D:\\cache|1|0",
+                        "3|" + sample->serverName + "|2|8192|E:\\cache|1|0",
+                        "4|" + sample->serverName + "|4|2048|" + Old().Value("SELECT path FROM tCache WHERE id=2") + "|1|0",
+                        "10|" + sample->serverName + "|4|4096|NULL|1|0",
+                        "12|" + sample->serverName + "|1|8192|" + text::WideToAnsi(L"I:\\回写缓存") + "|1|0"}));
+    // The user-defined character at the end of that path is kept, not lost with its text.
+    const std::string userDefined = New("vxservice.db").Value("SELECT hex(path) FROM tCache WHERE id=4");
+    EXPECT_TRUE(userDefined.ends_with("AAA1") || userDefined.ends_with("EE8080")) << userDefined;
     EXPECT_EQ(New("vxservice.db").Select("SELECT id, server, ip, mask, mac, enable, name FROM tServerIpMng ORDER BY id"),
               Old().Select("SELECT id, server, ip, mask, mac, enabled, name FROM tIpMgr WHERE server IN " + main +
                            " ORDER BY id"));
@@ -213,8 +241,8 @@ TEST_F(SampleRun, GamesPassTheFilterAndTakeTheirFallbacks) {
               Old().Select("SELECT * FROM tSpeedLimit ORDER BY id"));
     EXPECT_EQ(New("vxservice.db").Select("SELECT * FROM tUserConfig ORDER BY gameid"),
               Old().Select("SELECT GID, resolution, colorbits, refresh, ifnull(gamma, 100) FROM tUserConfig ORDER BY GID"));
-    EXPECT_EQ(New("vxservice.db").Select("SELECT * FROM tGameConfig ORDER BY gameid"),
-              Old().Select("SELECT * FROM tGameConfig ORDER BY GID"));
+    EXPECT_EQ(Utf8(New("vxservice.db").Select("SELECT * FROM tGameConfig ORDER BY gameid")),
+              Utf8(Old().Select("SELECT * FROM tGameConfig ORDER BY GID")));
     EXPECT_EQ(New("vxpudisk.db").Select("SELECT * FROM tUserList ORDER BY username"),
               Old().Select("SELECT username, password, disksize, usedsize, createtime, lastlogin, status, memo, 0"
                            " FROM tUserList ORDER BY username"));
@@ -257,29 +285,35 @@ TEST_F(SampleRun, TheLoadModeMovesToTheNewIni) {
 TEST_F(SampleRun, SecurityRulesKeepTheOperatorsAndCloudRules) {
     auto security = New("ksafe.db");
     EXPECT_EQ(security.Select("SELECT name, value FROM tOption ORDER BY name"),
-              (Rows{"interdriveproeable|3", "proaprattackeable|1", "proproesseable|1", "stopconnectsipeable|0",
+              (Rows{"interdriveproeable|1", "proaprattackeable|1", "proproesseable|1", "stopconnectsipeable|0",
                     "stopdangerporteable|1", "stopillegalwineable|0", "stopnetattackeable|0"}));
 
     const std::string origin = "CASE WHEN fromwhere=0 THEN updatetime ELSE fromwhere END";
     const std::string kept = " WHERE fromwhere=0 OR fromwhere>10";
     Rows procprotect = OldSecurity().Select("SELECT id, processname, md5, " + origin + ", updatetime, enable FROM tProcprotect" + kept);
     procprotect.push_back("9001|vxclient.exe|NULL|3|1538000000|1");  // shipped with the new version
-    EXPECT_EQ(Sorted(security.Select("SELECT id, processname, md5, fromwhere, updatetime, enable FROM tProcprotect")),
-              Sorted(procprotect));
+    EXPECT_EQ(Sorted(Utf8(security.Select("SELECT id, processname, md5, fromwhere, updatetime, enable FROM tProcprotect"))),
+              Sorted(Utf8(procprotect)));
     EXPECT_EQ(security.Select("SELECT * FROM tNetPort ORDER BY id"),
               OldSecurity().Select("SELECT id, port, protocol, " + origin + ", updatetime, enable FROM tNetPort" + kept + " ORDER BY id"));
     EXPECT_EQ(security.Select("SELECT id, popwindow, classname, fromwhere, updatetime FROM tPopWindowStop ORDER BY id"),
               OldSecurity().Select("SELECT id, title, classname, " + origin + ", updatetime FROM tundlg" + kept + " ORDER BY id"));
     EXPECT_EQ(security.Select("SELECT * FROM tIpAddressStop ORDER BY id"),
               OldSecurity().Select("SELECT id, ip, port, " + origin + ", updatetime FROM tIpAddressStop" + kept + " ORDER BY id"));
-    EXPECT_EQ(security.Select("SELECT * FROM tNetPro ORDER BY id"), OldSecurity().Select("SELECT * FROM tNetPro ORDER BY id"));
+    EXPECT_EQ(Utf8(security.Select("SELECT * FROM tNetPro ORDER BY id")),
+              Utf8(OldSecurity().Select("SELECT * FROM tNetPro ORDER BY id")));
     EXPECT_EQ(security.Select("SELECT * FROM tArpprotect ORDER BY id"),
               OldSecurity().Select("SELECT * FROM tArpprotect ORDER BY id"));
-    // The process block list moves (its switch is 1); the driver list does not (its switch is 2, not 1).
+    // Both block lists move (both switches are 1), each in full although both number their
+    // rules from 1; the rule the new version ships keeps its row.
     Rows blocked = OldSecurity().Select("SELECT processname, md5, " + origin + ", updatetime, NULL FROM tIlgprocessblack" + kept);
+    for (const std::string& row :
+         OldSecurity().Select("SELECT drivername, md5, " + origin + ", updatetime, NULL FROM tDriverStopBlack" + kept))
+        blocked.push_back(row);
     blocked.push_back("badhook.sys|NULL|2|1538000000|" + text::WideToUtf8(L"内置"));
-    EXPECT_EQ(Sorted(security.Select("SELECT drivername, md5, fromwhere, updatetime, memo FROM tDriverStopBlack")),
-              Sorted(blocked));
+    EXPECT_EQ(Sorted(Utf8(security.Select("SELECT drivername, md5, fromwhere, updatetime, memo FROM tDriverStopBlack"))),
+              Sorted(Utf8(blocked)));
+    EXPECT_EQ(security.Value("SELECT id FROM tDriverStopBlack WHERE drivername='badhook.sys'"), "1");
 }
 
 TEST_F(SampleRun, DesktopTasksAndBreakPointsMove) {
@@ -293,8 +327,8 @@ TEST_F(SampleRun, DesktopTasksAndBreakPointsMove) {
     EXPECT_EQ(service.Select("SELECT * FROM tWallPaper ORDER BY id"), Old().Select("SELECT * FROM tWallPaper ORDER BY id"));
     EXPECT_EQ(service.Select("SELECT id, groupid FROM tWallPaperArea ORDER BY 1, 2"),
               Old().Select("SELECT id, AID FROM tWallPaperArea ORDER BY 1, 2"));
-    EXPECT_EQ(service.Select("SELECT * FROM tBreakPointPro ORDER BY id"),
-              Old().Select("SELECT * FROM tBreakPointPro ORDER BY id"));
+    EXPECT_EQ(Utf8(service.Select("SELECT * FROM tBreakPointPro ORDER BY id")),
+              Utf8(Old().Select("SELECT * FROM tBreakPointPro ORDER BY id")));
     EXPECT_GT(results[22].count, 0u);
     EXPECT_GT(std::stoi(service.Value("SELECT count(*) FROM tShortCutArea")), 0);
 }
@@ -311,17 +345,12 @@ TEST(SampleRunFailures, AFailedStepLeavesTheOthersToRun) {
     const auto results = plantest::RunSteps(plan);
     ASSERT_EQ(results.size(), 46u);
 
+    // The missing old security file fails each of its steps with its name.
+    const std::string missing = "Migration error: database[" + text::PathToUtf8(sample.oldSecurityDb) + "] not exists.";
     const std::map<size_t, std::string> failures = {
         {19, "Migration error: table[tLocalDPnp] not exists."},
-        {29, "SQLITE_ERROR[1]: "},
-        {30, "Migration error: table[tProcprotect] not exists."},
-        {31, "Migration error: table[tNetPro] not exists."},
-        {32, "Migration error: table[tArpprotect] not exists."},
-        {33, "Migration error: table[tNetPort] not exists."},
-        {34, "Migration error: table[tundlg] not exists."},
-        {35, "Migration error: table[tIpAddressStop] not exists."},
-        {36, "Migration error: table[tIlgprocessblack] not exists."},
-        {37, "Migration error: table[tDriverStopBlack] not exists."},
+        {29, missing}, {30, missing}, {31, missing}, {32, missing}, {33, missing},
+        {34, missing}, {35, missing}, {36, missing}, {37, missing},
     };
     for (size_t i = 0; i < results.size(); ++i) {
         auto failure = failures.find(i + 1);
@@ -330,8 +359,8 @@ TEST(SampleRunFailures, AFailedStepLeavesTheOthersToRun) {
             EXPECT_EQ(results[i].error, failure->second) << "step " << i + 1;
         }
     }
-    // Opening the missing old security file created it empty.
-    EXPECT_TRUE(fs::exists(sample.oldSecurityDb));
+    // The old installation is never changed: the missing file stays missing.
+    EXPECT_FALSE(fs::exists(sample.oldSecurityDb));
     // Steps after the failures did their work.
     EXPECT_EQ(DbBuilder(sample.configFolder / "vxservice.db").Value("SELECT count(*) FROM tUserConfig"),
               DbBuilder(sample.oldDb).Value("SELECT count(*) FROM tUserConfig"));

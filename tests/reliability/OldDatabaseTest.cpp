@@ -178,5 +178,70 @@ TEST_F(OldDatabase, NullIconKeepsTheIconThe2018InstallationHad) {
     EXPECT_TRUE(after == before) << icon << " holds " << after.size() << " bytes instead of " << before.size();
 }
 
+// A damaged database that only some steps read fails those steps, named with its problem;
+// the rest of the conversion goes on. extrapp.db is never converted and fails nothing.
+TEST_F(OldDatabase, ADamagedSideDatabaseFailsOnlyItsSteps) {
+    struct Case {
+        const char* what;
+        fs::path (*file)(const sample::SampleInstallation&);
+        int code;
+    } cases[] = {
+        {"old icon15.db", [](const sample::SampleInstallation& s) { return s.oldIconDb; }, 1},
+        {"old ksafe.db", [](const sample::SampleInstallation& s) { return s.oldSecurityDb; }, 1},
+        {"extrapp.db", [](const sample::SampleInstallation& s) { return s.configFolder / "extrapp.db"; }, 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir fresh;
+        sample = sample::WriteSampleInstallation(fresh.path(), 1, false);
+        testsupport::WriteFile(c.file(sample), std::string(8192, 'x'));
+        const RunOutcome run = Run();
+        EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.All() << run.log;
+        EXPECT_TRUE(Contains(run.log, "file is not a database")) << c.what << "\n" << run.log;
+        EXPECT_TRUE(Contains(run.log, text::PathToUtf8(c.file(sample)))) << c.what << "\n" << run.log;
+        ExpectNoSilentFailure(run);
+        // The steps that do not read it did their work.
+        EXPECT_EQ(DbBuilder(sample.configFolder / "vxgamemgr.db").Value("SELECT count(*) FROM tGameList WHERE gid<>90001"),
+                  std::to_string(sample.copiedGames))
+            << c.what;
+        EXPECT_EQ(DbBuilder(sample.configFolder / "vxservice.db").Value("SELECT count(*) FROM tBreakPointPro"),
+                  DbBuilder(sample.oldDb).Value("SELECT count(*) FROM tBreakPointPro"))
+            << c.what;
+    }
+}
+
+// Every file below the old product folder, by its path in the folder, with its bytes.
+FileBytes TreeFiles(const fs::path& folder) {
+    FileBytes files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = testsupport::ReadFile(entry.path());
+    return files;
+}
+
+// The old installation is the operator's way back: a run changes no byte of it and creates
+// no file in it, whichever of its optional files are missing.
+TEST_F(OldDatabase, TheOldInstallationStaysAsItWas) {
+    struct Case {
+        const char* missing;  // "" = every file present
+        const char* problem;  // in the run log; "" = none expected
+    } cases[] = {
+        {"", ""},
+        {"icon15.db", ""},
+        {"ksafe.db", "ksafe.db] not exists."},
+        {"config.ini", ""},
+        {"game15.db", "not exists."},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir fresh;
+        sample = sample::WriteSampleInstallation(fresh.path(), 1, false);
+        if (*c.missing) fs::remove(sample.oldData / c.missing);
+        const FileBytes before = TreeFiles(sample.oldProduct);
+        const RunOutcome run = Run();
+        EXPECT_TRUE(TreeFiles(sample.oldProduct) == before) << c.missing << "\n" << run.All();
+        if (*c.missing) EXPECT_FALSE(fs::exists(sample.oldData / c.missing)) << c.missing;
+        if (*c.problem) EXPECT_TRUE(Contains(run.log, c.problem)) << c.missing << "\n" << run.log;
+        ExpectNoSilentFailure(run);
+    }
+}
+
 }  // namespace
 }  // namespace reliability

@@ -78,7 +78,7 @@ CREATE TABLE tUserList (username TEXT NOT NULL PRIMARY KEY, password TEXT, disks
   quota INTEGER DEFAULT 0);
 )sql";
 
-// The process and driver block lists merge into one table, keyed by name.
+// The process and driver block lists merge into one table, keyed by an id as the old lists.
 constexpr const char* kSecuritySchema = R"sql(
 CREATE TABLE tOption (name TEXT NOT NULL PRIMARY KEY, value INTEGER);
 CREATE TABLE tProcprotect (id INTEGER PRIMARY KEY, processname TEXT, md5 TEXT, fromwhere INTEGER DEFAULT 0,
@@ -91,8 +91,8 @@ CREATE TABLE tPopWindowStop (id INTEGER PRIMARY KEY, popwindow TEXT, classname T
   fromwhere INTEGER DEFAULT 0, updatetime INTEGER);
 CREATE TABLE tIpAddressStop (id INTEGER PRIMARY KEY, ip TEXT, port INTEGER, fromwhere INTEGER DEFAULT 0,
   updatetime INTEGER);
-CREATE TABLE tDriverStopBlack (drivername TEXT NOT NULL PRIMARY KEY, md5 TEXT, fromwhere INTEGER DEFAULT 0,
-  updatetime INTEGER, memo TEXT);
+CREATE TABLE tDriverStopBlack (id INTEGER PRIMARY KEY, drivername TEXT NOT NULL, md5 TEXT,
+  fromwhere INTEGER DEFAULT 0, updatetime INTEGER, memo TEXT);
 )sql";
 
 void WriteService(const SampleInstallation& installation) {
@@ -158,8 +158,8 @@ void WriteSecurity(const SampleInstallation& installation) {
     // Rules shipped with the 2018 version (origin codes 1 to 10).
     Inserter procprotect(db, "tProcprotect", {"id", "processname", "fromwhere", "updatetime"});
     procprotect.Row({9001, "vxclient.exe", 3, 1538000000});
-    Inserter driver(db, "tDriverStopBlack", {"drivername", "fromwhere", "updatetime", "memo"});
-    driver.Row({"badhook.sys", 2, 1538000000, Utf8(L"内置")});
+    Inserter driver(db, "tDriverStopBlack", {"id", "drivername", "fromwhere", "updatetime", "memo"});
+    driver.Row({1, "badhook.sys", 2, 1538000000, Utf8(L"内置")});
     transaction.Commit();
 }
 

@@ -199,7 +199,9 @@ void WriteGames(sqlite::CppSQLite3DB& db, const Counts& n, Rng& rng, SampleInsta
         int gid = 1000 + (i * 4) % n.games;
         userConfig.Row({gid, i % 3 == 0 ? "1920x1080" : "1366x768", 32, i % 2 ? 144 : 60,
                         i % 5 == 0 ? Value(nullptr) : Value(100)});
-        gameConfig.Row({gid, fmt::format("geffect\\{}\\effect.dat", gid), 1 + i % 4, i % 6 == 0 ? 0 : 1});
+        const std::string effect = i % 5 == 2 ? Gbk(fmt::format(L"geffect\\{}\\特效.dat", gid))
+                                              : fmt::format("geffect\\{}\\effect.dat", gid);
+        gameConfig.Row({gid, effect, 1 + i % 4, i % 6 == 0 ? 0 : 1});
     }
 }
 
@@ -257,6 +259,9 @@ void WriteServers(sqlite::CppSQLite3DB& db, const SampleInstallation& installati
     disk.Row({6, main, int{'G'}, 1, 0, 4000000, 3000000, nullptr});
     disk.Row({7, second, int{'D'}, 1, 11, 4000000, 1000000, nullptr});
     disk.Row({8, second, int{'K'}, 3, 0, 2000000, 1000000, nullptr});
+    // Disks of caches whose ids collide once the caches of types 1 to 3 are renumbered.
+    disk.Row({9, main, int{'H'}, 4, 2, 1000000, 600000, Gbk(L"个人盘")});
+    disk.Row({10, main, int{'I'}, 1, 12, 4000000, 2000000, Gbk(L"游戏盘2")});
 
     Inserter ip(db, "tIpMgr", {"id", "server", "ip", "mask", "mac", "enabled", "name"});
     ip.Row({1, main, StoredIp(192, 168, 1, 250), StoredIp(255, 255, 255, 0), "00-1A-4B-00-00-FA", 1,
@@ -270,6 +275,11 @@ void WriteServers(sqlite::CppSQLite3DB& db, const SampleInstallation& installati
     cache.Row({9, main, 3, 8192, "K:\\cache", 0});
     cache.Row({10, main, 4, 4096, nullptr, 1});
     cache.Row({11, second, 1, 16384, "D:\\cache", 1});
+    // Real installations number their caches from 1: this type-4 cache's id is the one the
+    // type-1 cache is given, and a second type-1 cache cannot take that id too. The path
+    // ends in a user-defined character of code page 936 (AA A1).
+    cache.Row({2, main, 4, 2048, Gbk(L"H:\\缓存") + "\xAA\xA1", 1});
+    cache.Row({12, main, 1, 8192, Gbk(L"I:\\回写缓存"), 1});
 }
 
 void WriteShortcuts(sqlite::CppSQLite3DB& db, const Counts& n, const std::vector<std::string>& groups) {
@@ -333,8 +343,9 @@ void WriteDesktopAndTasks(sqlite::CppSQLite3DB& db, const Counts& n, const std::
 
     Inserter breakPoint(db, "tBreakPointPro", {"id", "gid", "MACHINE", "filename", "progress", "updatetime"});
     for (int i = 0; i < n.breakPoints; ++i) {
-        breakPoint.Row({i + 1, 1000 + i % n.games, fmt::format("PC{:03d}", 1 + i % n.clients),
-                        fmt::format("data\\pak{}.dat", i % 50), (i * 37) % 101, 1540000000 + i * 60});
+        const std::string file = i % 7 == 3 ? Gbk(fmt::format(L"存档\\pak{}.dat", i % 50)) : fmt::format("data\\pak{}.dat", i % 50);
+        breakPoint.Row({i + 1, 1000 + i % n.games, fmt::format("PC{:03d}", 1 + i % n.clients), file, (i * 37) % 101,
+                        1540000000 + i * 60});
     }
 }
 
@@ -423,7 +434,7 @@ CREATE TABLE tDriverStopBlack (id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT
     option.Row({"ProcessSProeable", 1});
     option.Row({"undlgeable", 0});
     option.Row({"processstopeable", 1});
-    option.Row({"driverstopeable", 2});
+    option.Row({"driverstopeable", 1});
 
     // Origin codes: 0 (the operator's own), 1 to 10 (shipped lists), above 10 (cloud lists).
     static const std::array<int, 6> origins = {0, 1, 5, 10, 11, 20180601};
@@ -440,15 +451,20 @@ CREATE TABLE tDriverStopBlack (id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT
         int updated = 1520000000 + i * 97;
         std::string md5 = fmt::format("{:08x}{:08x}{:08x}{:08x}", rng.Below(1 << 30), rng.Below(1 << 30),
                                       rng.Below(1 << 30), rng.Below(1 << 30));
-        procprotect.Row({i + 1, fmt::format("protect{}.exe", i), md5, from, updated, 1});
-        netPro.Row({i + 1, fmt::format("p2p{}.exe", i), 50 + i % 200, i % 5 ? 1 : 0});
+        procprotect.Row({i + 1, i % 4 == 2 ? Gbk(fmt::format(L"保护{}.exe", i)) : fmt::format("protect{}.exe", i), md5,
+                         from, updated, 1});
+        netPro.Row({i + 1, i % 5 == 3 ? Gbk(fmt::format(L"流量{}.exe", i)) : fmt::format("p2p{}.exe", i), 50 + i % 200,
+                    i % 5 ? 1 : 0});
         arp.Row({i + 1, ClientIp(i), fmt::format("00-1A-4B-00-{:02X}-{:02X}", i >> 8 & 0xFF, i & 0xFF), 1});
         netPort.Row({i + 1, 135 + i, i % 2 ? "UDP" : "TCP", from, updated, 1});
         undlg.Row({i + 1, i % 3 == 0 ? Mixed(fmt::format(L"广告弹窗{}", i), i) : fmt::format("Setup {}", i),
                    i % 4 == 0 ? Value(nullptr) : Value("#32770"), from, updated});
         ipStop.Row({i + 1, fmt::format("203.0.113.{}", i % 250 + 1), i % 3 ? 80 : 0, from, updated});
-        processBlack.Row({i + 1, fmt::format("cheat{}.exe", i), md5, from, updated});
-        driverBlack.Row({i + 1, fmt::format("hook{}.sys", i), nullptr, from, updated});
+        // Both block lists number their rules from 1, as the old console did.
+        processBlack.Row({i + 1, i % 3 == 1 ? Gbk(fmt::format(L"外挂{}.exe", i)) : fmt::format("cheat{}.exe", i), md5,
+                          from, updated});
+        driverBlack.Row({i + 1, i % 3 == 2 ? Gbk(fmt::format(L"钩子{}.sys", i)) : fmt::format("hook{}.sys", i), nullptr,
+                         from, updated});
     }
     transaction.Commit();
 }

@@ -1,0 +1,94 @@
+// Steps 36 and 37: the old illegal-process list and the old driver list both land in the
+// 2018 tDriverStopBlack, in full, and a second conversion adds no row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "migration/IDBMigration.h"
+#include "tests/plan/PlanFixture.h"
+
+namespace {
+
+using plantest::Rows;
+
+class BlockLists : public plantest::PlanFixture {
+protected:
+    BlockLists() : oldSecurity(oldData / "ksafe.db") {
+        oldSecurity.Exec(
+            "CREATE TABLE tOption(name TEXT PRIMARY KEY, value INTEGER);"
+            "INSERT INTO tOption VALUES('processstopeable', 1), ('driverstopeable', 1);"
+            "CREATE TABLE tIlgprocessblack(id INTEGER PRIMARY KEY, processname TEXT, md5 TEXT, fromwhere INTEGER,"
+            " updatetime INTEGER);"
+            "INSERT INTO tIlgprocessblack VALUES(1, 'a.exe', 'm1', 0, 100), (2, 'b.exe', NULL, 11, 200),"
+            " (3, 'shipped.exe', NULL, 5, 300), (4, 'same.exe', 'p', 0, 400);"
+            "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT, fromwhere INTEGER,"
+            " updatetime INTEGER);"
+            "INSERT INTO tDriverStopBlack VALUES(1, 'x.sys', NULL, 0, 500), (2, 'y.sys', 'm2', 12, 600),"
+            " (3, 'same.exe', 'd', 0, 700), (9, 'z.sys', NULL, 0, 800);");
+    }
+
+    // Runs steps 36 and 37 as the plan holds them.
+    void RunBlockSteps() {
+        for (size_t number : {36u, 37u}) {
+            const auto& step = plan.steps().at(number - 1);
+            try {
+                step->Migrate();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "step " << number << ": " << e.what();
+            }
+        }
+    }
+
+    testsupport::DbBuilder oldSecurity;
+};
+
+TEST_F(BlockLists, BothListsLandInFullAndOnceWhateverTheTargetsKey) {
+    struct Case {
+        const char* label;
+        const char* schema;
+    } cases[] = {
+        {"keyed by an integer id",
+         "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT, fromwhere INTEGER DEFAULT 0,"
+         " updatetime INTEGER, memo TEXT);"
+         "INSERT INTO tDriverStopBlack VALUES(1, 'badhook.sys', NULL, 2, 1538000000, 'shipped'),"
+         " (10, 'other.sys', NULL, 3, 1538000000, 'shipped');"},
+        {"keyed by the name",
+         "CREATE TABLE tDriverStopBlack(drivername TEXT NOT NULL PRIMARY KEY, md5 TEXT, fromwhere INTEGER DEFAULT 0,"
+         " updatetime INTEGER, memo TEXT);"
+         "INSERT INTO tDriverStopBlack VALUES('badhook.sys', NULL, 2, 1538000000, 'shipped'),"
+         " ('other.sys', NULL, 3, 1538000000, 'shipped');"},
+    };
+    // The process list first; a name both lists hold is one rule, the driver list's.
+    const Rows expected = {"a.exe|m1|0|100|NULL",       "b.exe|NULL|11|200|NULL",         "badhook.sys|NULL|2|1538000000|shipped",
+                           "other.sys|NULL|3|1538000000|shipped", "same.exe|d|0|700|NULL", "x.sys|NULL|0|500|NULL",
+                           "y.sys|m2|12|600|NULL",      "z.sys|NULL|0|800|NULL"};
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    for (const Case& c : cases) {
+        newSecurity.Exec(std::string("DROP TABLE IF EXISTS tDriverStopBlack;") + c.schema);
+        for (int run = 1; run <= 2; ++run) {
+            RunBlockSteps();
+            EXPECT_EQ(newSecurity.Select("SELECT drivername, md5, fromwhere, updatetime, memo FROM tDriverStopBlack"
+                                         " ORDER BY drivername"),
+                      expected)
+                << c.label << ", run " << run;
+        }
+    }
+}
+
+TEST_F(BlockLists, OldIdsStayWhereTheyAreFree) {
+    newSecurity.Exec(
+        "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT, fromwhere INTEGER DEFAULT 0,"
+        " updatetime INTEGER, memo TEXT);"
+        "INSERT INTO tDriverStopBlack VALUES(1, 'badhook.sys', NULL, 2, 1538000000, 'shipped');");
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    RunBlockSteps();
+    // a.exe meets the shipped id 1 and moves to 2, pushing b.exe to 3; x.sys (driver 1) and
+    // y.sys (driver 2) meet ids taken by the process list; same.exe is replaced in its row;
+    // z.sys keeps 9.
+    EXPECT_EQ(newSecurity.Select("SELECT id, drivername FROM tDriverStopBlack ORDER BY id"),
+              (Rows{"1|badhook.sys", "2|a.exe", "3|b.exe", "4|same.exe", "5|x.sys", "6|y.sys", "9|z.sys"}));
+}
+
+}  // namespace
