@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,13 +172,15 @@ TEST_P(TableStep, MissingTablesRaiseBeforeAnythingIsWritten) {
     } cases[] = {
         {Paths(), {"tNone", "t"}, "Migration error: table[tNone] not exists."},
         {Paths(), {"t", "tNone"}, "Migration error: table[tNone] not exists."},
-        {{missingFile, newDb.path()}, {"t", "t"}, "Migration error: table[t] not exists."},
+        // The old installation is never changed: a missing source is named, not created.
+        {{missingFile, newDb.path()}, {"t", "t"}, "Migration error: database[" + missingFile + "] not exists."},
     };
     for (const Case& c : cases) {
         DBMigrTable step("t", c.paths, c.tables);
         EXPECT_EQ(ErrorOf([&] { step.Migrate(); }), c.message) << c.tables.first << " " << c.tables.second;
     }
     EXPECT_EQ(newDb.Value("SELECT count(*) FROM t"), "0");
+    EXPECT_FALSE(std::filesystem::exists(missingFile));
 }
 
 TEST_P(TableStep, FallbackColumnMissingFromTheSourceFailsOnTheFirstEmptyValue) {

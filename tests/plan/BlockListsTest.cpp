@@ -59,9 +59,11 @@ TEST_F(BlockLists, BothListsLandInFullAndOnceWhateverTheTargetsKey) {
          " ('other.sys', NULL, 3, 1538000000, 'shipped');"},
     };
     // The process list first; a name both lists hold is one rule, the driver list's.
-    const Rows expected = {"a.exe|m1|0|100|NULL",       "b.exe|NULL|11|200|NULL",         "badhook.sys|NULL|2|1538000000|shipped",
-                           "other.sys|NULL|3|1538000000|shipped", "same.exe|d|0|700|NULL", "x.sys|NULL|0|500|NULL",
-                           "y.sys|m2|12|600|NULL",      "z.sys|NULL|0|800|NULL"};
+    const Rows expected = {
+        "a.exe|m1|0|100|NULL",  "b.exe|NULL|11|200|NULL",  "badhook.sys|NULL|2|1538000000|shipped",
+        "other.sys|NULL|3|1538000000|shipped",  "same.exe|d|0|700|NULL",  "x.sys|NULL|0|500|NULL",
+        "y.sys|m2|12|600|NULL",  "z.sys|NULL|0|800|NULL",
+    };
     OpenPlan();
     ASSERT_TRUE(plan.Init());
     for (const Case& c : cases) {

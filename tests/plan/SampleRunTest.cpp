@@ -174,8 +174,8 @@ TEST_F(SampleRun, ClientsAreRepairedAndRegrouped) {
                                plan::kDefaultGroupId + "','" + plan::kClientGroupId + "')");
     groups.push_back(std::string(plan::kClientGroupId) + "|" + text::WideToUtf8(L"默认分组") + "||0");
     EXPECT_EQ(Sorted(New("vxservice.db").Select("SELECT id, name, memo, sortid FROM tGroup")), Sorted(groups));
-    EXPECT_EQ(New("vxdiskless.db").Select("SELECT * FROM tLocalDPnp ORDER BY id"),
-              Old().Select("SELECT * FROM tLocalDPnp ORDER BY id"));
+    EXPECT_EQ(Utf8(New("vxdiskless.db").Select("SELECT * FROM tLocalDPnp ORDER BY id")),
+              Utf8(Old().Select("SELECT * FROM tLocalDPnp ORDER BY id")));
 }
 
 TEST_F(SampleRun, OnlyTheMainServerMovesWithRenumberedCaches) {

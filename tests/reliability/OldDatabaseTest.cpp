@@ -228,7 +228,7 @@ TEST_F(OldDatabase, TheOldInstallationStaysAsItWas) {
         {"icon15.db", ""},
         {"ksafe.db", "ksafe.db] not exists."},
         {"config.ini", ""},
-        {"game15.db", "not exists."},
+        {"game15.db", ""},  // refused before the run starts, with the path named
     };
     for (const Case& c : cases) {
         testsupport::TempDir fresh;
@@ -239,7 +239,10 @@ TEST_F(OldDatabase, TheOldInstallationStaysAsItWas) {
         EXPECT_TRUE(TreeFiles(sample.oldProduct) == before) << c.missing << "\n" << run.All();
         if (*c.missing) EXPECT_FALSE(fs::exists(sample.oldData / c.missing)) << c.missing;
         if (*c.problem) EXPECT_TRUE(Contains(run.log, c.problem)) << c.missing << "\n" << run.log;
-        ExpectNoSilentFailure(run);
+        if (std::string(c.missing) == "game15.db")
+            EXPECT_TRUE(Contains(run.All(), text::PathToUtf8(sample.oldDb))) << run.All();
+        else
+            ExpectNoSilentFailure(run);
     }
 }
 

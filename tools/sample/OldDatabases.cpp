@@ -235,7 +235,7 @@ void WriteClients(sqlite::CppSQLite3DB& db, const Counts& n, Rng& rng, const std
                     i % 11 == 0 ? Value(Mixed(L"靠窗", i)) : Value(nullptr)});
         if (i % 2 == 0) {
             pnp.Row({pnpId++, machine, "VEN_10DE", fmt::format("DEV_{:04X}", 0x1B80 + rng.Below(64)),
-                     Mixed(L"显卡驱动", i), "C:\\Drivers\\nvidia\\setup.inf", 1530000000 + rng.Below(1000000)});
+                     Mixed(L"显卡驱动", i / 2), "C:\\Drivers\\nvidia\\setup.inf", 1530000000 + rng.Below(1000000)});
         }
     }
 }
