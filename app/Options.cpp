@@ -7,7 +7,7 @@ namespace app {
 namespace {
 
 constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore="};
-constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun"};
+constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun", L"-verify", L"-summary"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
 
 std::wstring Normalised(std::wstring_view arg) { return text::LowerAscii(text::Trim(arg)); }
@@ -35,6 +35,7 @@ std::string UsageText() {
     return "usage: ferrovane [-source=PATH] [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
            "       ferrovane -unattended -source=PATH [-dryrun] [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
            "       ferrovane -unattended -restore=ARCHIVE [-log=LEVEL] [-services=FILE]\n"
+           "       ferrovane -verify -source=PATH [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
            "\n"
            "Converts the old Tarvolt data (game15.db and its companions) into the 2018 version.\n"
            "Without -unattended the wizard opens.\n"
@@ -53,6 +54,13 @@ std::string UsageText() {
            "                    in (under the name the backup gave it), start the services again;\n"
            "                    a damaged archive changes nothing; exit 0 restored, 1 failed,\n"
            "                    2 no such archive at that path\n"
+           "  -summary          with -unattended: after the outcome, print a table of the steps that\n"
+           "                    copy rows: rows selected, written, left out and failed, with the reasons\n"
+           "  -verify           compare the old data with the 2018 installation after a conversion,\n"
+           "                    changing nothing: no service is stopped, every database is opened\n"
+           "                    read-only; one line per step that copies rows (expected, found,\n"
+           "                    missing, different) and the first missing or different keys;\n"
+           "                    exit 0 all there, 1 something missing or different, 2 cannot run"
            "\n"
            "Every run writes its log and a report of its actions (.json, same name) beside the program.\n"
            "  -services=FILE    control the services listed in a service table file, not systemd\n"

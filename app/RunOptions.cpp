@@ -13,6 +13,8 @@ RunOptions ParseRunOptions(const std::vector<std::wstring>& arguments) {
     options.drives = platform::DriveMap::FromOptions(OptionValues(arguments, L"-drive="));
     options.unattended = HasFlag(arguments, L"-unattended");
     options.dryRun = HasFlag(arguments, L"-dryrun");
+    options.verify = HasFlag(arguments, L"-verify");
+    options.summary = HasFlag(arguments, L"-summary");
     return options;
 }
 

@@ -19,6 +19,8 @@ struct RunOptions {
     platform::DriveMap drives;              // "-drive=X:DIR", repeatable, the first per letter wins
     bool unattended = false;                // "-unattended"
     bool dryRun = false;                    // "-dryrun"
+    bool verify = false;                    // "-verify"
+    bool summary = false;                   // "-summary"
 };
 
 // The options of `arguments` (argv[0] first), by the option reader's rules.

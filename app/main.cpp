@@ -1,5 +1,5 @@
 // ferrovane: converts the old Tarvolt data into its 2018 version, in a wizard or, with
-// -unattended, without windows.
+// -unattended, without windows; -verify checks a conversion afterwards.
 #include <QCoreApplication>
 
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/RunLog.h"
 #include "app/console/UnattendedRun.h"
+#include "app/console/VerifyRun.h"
 #include "app/wizard/WizardApp.h"
 #include "log/RunTimestamp.h"
 #include "text/Encoding.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (app::HasCommandLineFlag(L"-verify")) {
+        const int code = app::console::RunVerify(std::cout, std::cerr);
+        app::ShutdownRunLog();
+        return code;
+    }
     if (app::HasCommandLineFlag(L"-unattended")) {
         QCoreApplication application(argc, argv);
         const int code = app::console::RunUnattended(std::cout, std::cerr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "migration/IDBMigration.h"
 
@@ -17,8 +18,11 @@ public:
     DBMigrFunctor(std::string name, Func func);
 
     std::uint32_t Migrate() override;
+    std::vector<WrittenTable> WrittenTables() const override { return writes; }
 
     Func func;
+    // The tables the callable copies rows into, when it does (the plan says which).
+    std::vector<WrittenTable> writes;
 };
 
 }  // namespace migration

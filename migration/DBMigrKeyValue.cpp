@@ -27,26 +27,48 @@ std::uint32_t DBMigrKeyValue::Migrate() {
     const std::string replace =
         "REPLACE INTO " + tables.second + "(" + keyFields.second + "," + valueFields.second + ") VALUES(?,?);";
 
+    RowCounts& counts = rowCounts.emplace();
     const std::uint32_t total = WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
+        counts = RowCounts{};
         std::uint32_t count = 0;
         sqlite::CppSQLite3Query query = source.query(select.c_str());
         for (; !query.atEnd() && done < limit; ++done, query.next()) {
             std::string key = query.textOr(query.columnIndex(keyFields.first.c_str()), "");
-            if (key.empty()) continue;
+            if (key.empty()) {
+                // Only a step that takes every key selects the keyless rows.
+                if (includeKeys.empty()) {
+                    ++counts.selected;
+                    counts.LeaveOut("empty key");
+                }
+                continue;
+            }
             if (excludeKeys.contains(key)) continue;
             if (!includeKeys.empty() && !includeKeys.contains(key)) continue;
-            std::string value = query.textOr(query.columnIndex(valueFields.first.c_str()), "");
-            auto converter = converters.find(key);
-            if (converter != converters.end()) {
-                if (converter->second)
-                    value = converter->second(value);
-                else
-                    converters.erase(converter);
+            ++counts.selected;
+            bool converting = false;
+            try {
+                std::string value = query.textOr(query.columnIndex(valueFields.first.c_str()), "");
+                auto converter = converters.find(key);
+                if (converter != converters.end()) {
+                    if (converter->second) {
+                        converting = true;
+                        value = converter->second(value);
+                        converting = false;
+                    } else {
+                        converters.erase(converter);
+                    }
+                }
+                sqlite::CppSQLite3Statement& statement = writer.Prepare(replace);
+                statement.bind(1, key.c_str());
+                statement.bind(2, value.c_str());
+                const int changes = writer.Execute();
+                count += static_cast<std::uint32_t>(changes);
+                counts.written += static_cast<std::uint64_t>(changes);
+            } catch (...) {
+                const std::string why = FailureReason(std::current_exception());
+                counts.Fail(converting ? "converter of " + key + ": " + why : "failing row: " + why);
+                throw;
             }
-            sqlite::CppSQLite3Statement& statement = writer.Prepare(replace);
-            statement.bind(1, key.c_str());
-            statement.bind(2, value.c_str());
-            count += static_cast<std::uint32_t>(writer.Execute());
         }
         return count;
     });

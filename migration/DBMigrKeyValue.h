@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "migration/IDBMigration.h"
 
@@ -16,6 +17,7 @@ public:
                    NoCaseSet includeKeys, NoCaseSet excludeKeys);
 
     std::uint32_t Migrate() override;
+    std::vector<WrittenTable> WrittenTables() const override { return {{dbPaths.second, tables.second}}; }
 
     TextPair keyFields;     // (source key column, target key column)
     TextPair valueFields;   // (source value column, target value column)

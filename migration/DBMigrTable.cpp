@@ -78,7 +78,11 @@ std::uint32_t DBMigrTable::Migrate() {
     const std::string filter = where.empty() ? std::string() : "WHERE " + where;
     const std::string select = "SELECT * FROM " + tables.first + " " + filter + ";";
 
+    RowCounts& counts = rowCounts.emplace();
+    counts.selected = static_cast<std::uint64_t>(source.scalar(("SELECT count(*) FROM " + tables.first + " " + filter + ";").c_str()));
+
     const std::uint32_t total = WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
+        counts = RowCounts{counts.selected};
         std::uint32_t count = 0;
         sqlite::CppSQLite3Query query = source.query(select.c_str());
         const int columnCount = query.columnCount();
@@ -121,47 +125,60 @@ std::uint32_t DBMigrTable::Migrate() {
             }
             if (valueIndexes.empty()) {
                 if (!writer.replaying()) logging::warn("all fields in {} are null.", tables.first);
+                counts.LeaveOut("all values missing");
                 continue;
             }
-            columnList.pop_back();
-            placeholders.pop_back();
-            sql = "REPLACE INTO " + tables.second + " (" + columnList + ") VALUES (" + placeholders + ");";
-            sqlite::CppSQLite3Statement& statement = writer.Prepare(sql);
+            std::string converting;  // the column whose converter runs, for the failure's reason
+            try {
+                columnList.pop_back();
+                placeholders.pop_back();
+                sql = "REPLACE INTO " + tables.second + " (" + columnList + ") VALUES (" + placeholders + ");";
+                sqlite::CppSQLite3Statement& statement = writer.Prepare(sql);
 
-            for (std::size_t j = 0; j < valueIndexes.size(); ++j) {
-                const int param = static_cast<int>(j) + 1;
-                const int index = valueIndexes[j];
-                auto converter = converters.find(query.columnName(index));
-                if (converter != converters.end()) {
-                    if (converter->second) {
-                        const char* value = query.text(index);
-                        statement.bind(param, converter->second(value ? value : "").c_str());
-                        continue;
+                for (std::size_t j = 0; j < valueIndexes.size(); ++j) {
+                    const int param = static_cast<int>(j) + 1;
+                    const int index = valueIndexes[j];
+                    auto converter = converters.find(query.columnName(index));
+                    if (converter != converters.end()) {
+                        if (converter->second) {
+                            const char* value = query.text(index);
+                            converting = query.columnName(index);
+                            const std::string converted = converter->second(value ? value : "");
+                            converting.clear();
+                            statement.bind(param, converted.c_str());
+                            continue;
+                        }
+                        converters.erase(converter);
                     }
-                    converters.erase(converter);
+                    switch (query.columnType(index)) {
+                        case SQLITE_INTEGER:
+                            // From the text: a double would lose integers beyond 2^53.
+                            statement.bind(param, static_cast<std::int64_t>(std::strtoll(query.text(index), nullptr, 10)));
+                            break;
+                        case SQLITE_FLOAT:
+                            statement.bind(param, query.doubleValue(index));
+                            break;
+                        case SQLITE_BLOB: {
+                            int length = 0;
+                            const unsigned char* bytes = query.blob(index, length);
+                            statement.bind(param, bytes, length);
+                            break;
+                        }
+                        default: {
+                            const char* value = query.text(index);
+                            statement.bind(param, value ? value : "");
+                            break;
+                        }
+                    }
                 }
-                switch (query.columnType(index)) {
-                    case SQLITE_INTEGER:
-                        // From the text: a double would lose integers beyond 2^53.
-                        statement.bind(param, static_cast<std::int64_t>(std::strtoll(query.text(index), nullptr, 10)));
-                        break;
-                    case SQLITE_FLOAT:
-                        statement.bind(param, query.doubleValue(index));
-                        break;
-                    case SQLITE_BLOB: {
-                        int length = 0;
-                        const unsigned char* bytes = query.blob(index, length);
-                        statement.bind(param, bytes, length);
-                        break;
-                    }
-                    default: {
-                        const char* value = query.text(index);
-                        statement.bind(param, value ? value : "");
-                        break;
-                    }
-                }
+                const int changes = writer.Execute();
+                count += static_cast<std::uint32_t>(changes);
+                counts.written += static_cast<std::uint64_t>(changes);
+            } catch (...) {
+                const std::string why = FailureReason(std::current_exception());
+                counts.Fail(converting.empty() ? "failing row: " + why : "converter of " + converting + ": " + why);
+                throw;
             }
-            count += static_cast<std::uint32_t>(writer.Execute());
         }
         return count;
     });

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "migration/IDBMigration.h"
 
@@ -22,6 +23,7 @@ public:
                 std::string where = {}, FieldMap fallbackMap = {});
 
     std::uint32_t Migrate() override;
+    std::vector<WrittenTable> WrittenTables() const override { return {{dbPaths.second, tables.second}}; }
 
     std::string where;     // source row filter without the WHERE keyword; empty for all rows
     FieldMap fieldMap;     // source column -> target column

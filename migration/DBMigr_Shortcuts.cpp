@@ -177,8 +177,11 @@ std::uint32_t DBMigr_Shortcuts::Save() {
     loaded.reserve(shortcuts.size());
     for (const auto& info : shortcuts) loaded.push_back(*info);
 
+    RowCounts& counts = rowCounts.emplace();
     return WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
         for (std::size_t i = 0; i < shortcuts.size(); ++i) *shortcuts[i] = loaded[i];
+        // Selected: every shortcut name, and every record renumbering drops.
+        counts = RowCounts{};
 
         // First record of each name, in byte order of the name.
         std::map<std::string, std::shared_ptr<ShortcutInfo>> byName;
@@ -190,6 +193,9 @@ std::uint32_t DBMigr_Shortcuts::Save() {
                 statement.bind(2, info->aid.c_str());
                 writer.Execute();
                 byName.emplace(info->name, info);
+            } else {
+                ++counts.selected;
+                counts.LeaveOut("class number without a new number");
             }
             ++done;
         }
@@ -197,14 +203,24 @@ std::uint32_t DBMigr_Shortcuts::Save() {
         std::uint32_t count = 0;
         for (auto& [name, info] : byName) {
             if (done >= limit) break;
-            if (ResolveIcon(*info)) {
-                sqlite::CppSQLite3Statement& statement = writer.Prepare(kShortcutSql);
-                statement.bind(1, info->name.c_str());
-                statement.bind(2, static_cast<int>(info->type));
-                statement.bind(3, info->exepath.c_str());
-                statement.bind(4, info->param.c_str());
-                statement.bind(5, info->iconpath.c_str());
-                count += static_cast<std::uint32_t>(writer.Execute());
+            ++counts.selected;
+            try {
+                if (ResolveIcon(*info)) {
+                    sqlite::CppSQLite3Statement& statement = writer.Prepare(kShortcutSql);
+                    statement.bind(1, info->name.c_str());
+                    statement.bind(2, static_cast<int>(info->type));
+                    statement.bind(3, info->exepath.c_str());
+                    statement.bind(4, info->param.c_str());
+                    statement.bind(5, info->iconpath.c_str());
+                    const int changes = writer.Execute();
+                    count += static_cast<std::uint32_t>(changes);
+                    counts.written += static_cast<std::uint64_t>(changes);
+                } else {
+                    counts.LeaveOut("no game number");
+                }
+            } catch (...) {
+                counts.Fail("failing row: " + FailureReason(std::current_exception()));
+                throw;
             }
             ++done;
         }

@@ -33,6 +33,10 @@ public:
     DBMigr_Shortcuts(std::string name, TextPair dbPaths, platform::DriveMap drives = {});
 
     std::uint32_t Migrate() override;
+    std::vector<WrittenTable> WrittenTables() const override {
+        // The copied custom icons: a table without a name stands for the files of a folder.
+        return {{dbPaths.second, "tShortCutArea"}, {dbPaths.second, "tShortcut"}, {newRoot + "/client/shortcut_icon", ""}};
+    }
 
     // Fills `shortcuts` from the source database, dropping rows that cannot be shown.
     void Load();

@@ -74,6 +74,18 @@ void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std:
     TableMustExist(db, table);
 }
 
+std::string FailureReason(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const sqlite::CppSQLite3Exception& e) {
+        return e.message();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {
     // The name goes in as a quoted literal: a bracketed name cannot hold a ']'.
     SqlText sql{sqlite3_mprintf("PRAGMA table_info('%q')", table.c_str())};

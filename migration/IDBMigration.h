@@ -7,9 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "migration/NoCase.h"
 
@@ -24,6 +28,30 @@ using Converter = std::function<std::string(const std::string&)>;
 using ConverterMap = NoCaseMap<Converter>;
 // (source, target): database file paths, table names, key or value columns.
 using TextPair = std::pair<std::string, std::string>;
+
+// What a row-copying step did with the source rows it selected (after its filter): rows it
+// wrote, rows it left out and rows that failed, with the reasons. A step fills it during
+// Migrate, afresh on every call; rows after a failing one are neither written nor counted.
+struct RowCounts {
+    std::uint64_t selected = 0;
+    std::uint64_t written = 0;
+    std::uint64_t leftOut = 0;
+    std::uint64_t failed = 0;
+    std::map<std::string, std::uint64_t> reasons;  // reason -> rows left out or failed for it
+
+    void LeaveOut(const std::string& reason) {
+        ++leftOut;
+        ++reasons[reason];
+    }
+    void Fail(const std::string& reason) {
+        ++failed;
+        ++reasons[reason];
+    }
+};
+
+// A table a step writes rows into: (database file path, table name); or, with an empty
+// table name, a folder whose files the step writes (path of the folder, "").
+using WrittenTable = std::pair<std::string, std::string>;
 
 class IDBMigration {
 public:
@@ -44,11 +72,20 @@ public:
     static void SetWriteBatching(bool on);
     static bool WriteBatching();
 
+    // The tables whose rows this step writes (copies from old data), for a check that
+    // compares them later; empty for a step that only changes rows others wrote.
+    virtual std::vector<WrittenTable> WrittenTables() const { return {}; }
+
     std::string name;      // display name; empty for a step the runner does not list
     TextPair dbPaths;      // UTF-8 or code page 936; opened through text::ToUtf8
     TextPair tables;
     ConverterMap converters;
+    // Filled by the step kinds that copy rows (table, key/value, shortcuts); empty otherwise.
+    std::optional<RowCounts> rowCounts;
 };
+
+// The reason text a counted row failure carries: the exception's message.
+std::string FailureReason(std::exception_ptr failure);
 
 // True when `table` exists in the database (name compared ignoring case); otherwise, or
 // when the check itself fails, raises MigrationError "table[<table>] not exists.".

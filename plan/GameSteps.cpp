@@ -4,6 +4,7 @@
 #include "migration/DBMigrFunctor.h"
 #include "migration/DBMigrTable.h"
 #include "plan/vxDatabaseProc.h"
+#include "text/PathText.h"
 
 namespace plan {
 
@@ -28,7 +29,9 @@ void vxDatabaseProc::AddEffectSteps() {
 }
 
 void vxDatabaseProc::AddGameIconStep() {
-    Append<DBMigrFunctor>("游戏图标", [this] { return ExportGameIcons(); });
+    // The icon files: a written "table" without a name stands for the files of a folder.
+    Append<DBMigrFunctor>("游戏图标", [this] { return ExportGameIcons(); })->writes = {
+        {text::PathToUtf8(newLocation_->LocalIconFolder()), ""}};
 }
 
 }  // namespace plan

@@ -19,7 +19,7 @@ void vxDatabaseProc::AddServerSteps() {
                         FieldMap{{"diskdriver", "drive"}, {"disktype", "type"}}, "server IN (SELECT server FROM tServer WHERE main=1)");
     Append<DBMigrTable>("服务器网卡", service, TextPair{"tIpMgr", "tServerIpMng"},
                         FieldMap{{"enabled", "enable"}}, "server IN (SELECT server FROM tServer WHERE main=1)");
-    Append<DBMigrFunctor>("服务器缓存", [this] { return MigrateServerCache(); });
+    Append<DBMigrFunctor>("服务器缓存", [this] { return MigrateServerCache(); })->writes = {{service.second, "tCache"}};
 }
 
 }  // namespace plan

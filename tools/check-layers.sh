@@ -17,9 +17,10 @@ declare -A allowed=(
     [images]="text log sqlite platform datapaths"
     [services]="text log platform"
     [plan]="text log sqlite platform datapaths migration images"
+    [verify]="text log sqlite platform datapaths migration images plan"
     [app]="text log platform services resources"
     [app/progress]="text log sqlite platform datapaths migration images services plan app"
-    [app/console]="text log sqlite platform datapaths migration images services plan app app/progress"
+    [app/console]="text log sqlite platform datapaths migration images services plan verify app app/progress"
     [app/wizard]="text log sqlite platform datapaths migration images services plan app app/progress resources"
     [tools/sample]="text sqlite platform"
 )

@@ -16,6 +16,7 @@
 #include "app/console/ConsoleView.h"
 #include "app/console/DryRunCopies.h"
 #include "app/console/RestoreRun.h"
+#include "app/console/Summary.h"
 #include "app/progress/ConversionRun.h"
 #include "log/Log.h"
 #include "platform/Terminal.h"
@@ -131,6 +132,8 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
         else
             out << ConsoleText(LoadString(success ? IDS_SUCCESS_TITLE : IDS_FAILURE_TITLE)) << "\n"
                 << ConsoleText(LoadString(success ? IDS_SUCCESS_DESCRIPTION : IDS_FAILURE_DESCRIPTION)) << "\n";
+        if (HasCommandLineFlag(L"-summary"))
+            for (const auto& line : SummaryLines(run.Report().Actions())) out << line << "\n";
         out << "转换日志: " << text::WideToUtf8(LogFilePath()) << "\n";
         std::error_code ec;
         if (std::filesystem::exists(run.ReportPath(), ec))

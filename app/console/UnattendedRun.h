@@ -23,6 +23,7 @@ struct UnattendedOptions {
 // but not converted (the image line counts the images loaded), and the copies are removed
 // at the end; exit codes as above, 1 also when the copies cannot be made.
 // -restore=ARCHIVE restores a backup instead (RunRestore).
+// -summary prints, after the outcome, the rows of each copying step (SummaryLines).
 int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions& options = {});
 
 }  // namespace app::console

@@ -315,6 +315,7 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
             error = "strategy.execute: unknown error.";
         }
         if (!succeeded) logging::error("{}", error);
+        if (step->rowCounts) report_.SetCounts(entry, *step->rowCounts);
         report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
                     succeeded ? std::optional<std::uint64_t>(rows) : std::nullopt, error);
         if (!succeeded) {

@@ -50,6 +50,12 @@ void RunReport::End(int index, std::string result, std::optional<std::uint64_t> 
     action.durationMs = now >= action.startMs ? now - action.startMs : 0;
 }
 
+void RunReport::SetCounts(int index, migration::RowCounts counts) {
+    std::lock_guard lock(lock_);
+    if (index < 0 || index >= static_cast<int>(actions_.size())) return;
+    actions_[index].counts = std::move(counts);
+}
+
 void RunReport::SetDryRun(bool dryRun) {
     std::lock_guard lock(lock_);
     dryRun_ = dryRun;
@@ -114,6 +120,23 @@ std::string RunReport::ToJson(const std::wstring& logFile) const {
         else
             json.Null();
         json.Key("error").String(action.error);
+        if (action.counts) {
+            const migration::RowCounts& c = *action.counts;
+            json.Key("counts").BeginObject();
+            json.Key("selected").Number(static_cast<std::int64_t>(c.selected));
+            json.Key("written").Number(static_cast<std::int64_t>(c.written));
+            json.Key("leftOut").Number(static_cast<std::int64_t>(c.leftOut));
+            json.Key("failed").Number(static_cast<std::int64_t>(c.failed));
+            json.Key("reasons").BeginArray();
+            for (const auto& [reason, rows] : c.reasons) {
+                json.BeginObject();
+                json.Key("reason").String(reason);
+                json.Key("rows").Number(static_cast<std::int64_t>(rows));
+                json.EndObject();
+            }
+            json.EndArray();
+            json.EndObject();
+        }
         json.Key("durationMs").Number(static_cast<std::int64_t>(action.durationMs));
         json.EndObject();
     }

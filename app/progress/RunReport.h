@@ -1,7 +1,8 @@
 // The record of one conversion run, kept as the run goes and written as JSON beside the
 // run log ("<log stem>.json"): every action in the order of the list (service stops,
 // database steps, images), with its result, rows, error text as logged and duration, then
-// the outcome, the backup archive and the image counts.
+// the outcome, the backup archive and the image counts. A step that copies rows also carries
+// its counts: rows selected, written, left out and failed, with the reasons.
 //
 // Thread-safe: the stop jobs and the database job record their actions from worker
 // threads while the window thread records the rest.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "migration/IDBMigration.h"
 #include "platform/Clock.h"
 
 namespace app::progress {
@@ -40,6 +42,7 @@ public:
         std::string result;                  // empty while the action runs
         std::optional<std::uint64_t> rows;   // steps that succeeded
         std::string error;                   // the text the run logged for the failure
+        std::optional<migration::RowCounts> counts;  // steps that copy rows: what became of them
         std::uint64_t startMs = 0;
         std::uint64_t durationMs = 0;
     };
@@ -52,6 +55,9 @@ public:
     // Ends the action at `index` with its result; `rows` only for a step that succeeded.
     void End(int index, std::string result, std::optional<std::uint64_t> rows = std::nullopt,
              std::string error = {});
+
+    // The row counts of the step at `index` (table, option and shortcut steps).
+    void SetCounts(int index, migration::RowCounts counts);
 
     void SetDryRun(bool dryRun);
     // The archive of the backup, and whether it read back complete (error says why not).
