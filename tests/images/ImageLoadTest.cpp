@@ -215,6 +215,14 @@ TEST(ImageLoad, RestorePointRows) {
     ASSERT_TRUE(highest.Load(SoundImageRow(), {RestorePointRow(L"2147483646", L"win7_x")}));
     EXPECT_EQ(highest.Info()->configs[0]->maxRestorePointId, 2147483647);
 
+    // The same from an INI file saved as UTF-16 whose count is quoted.
+    WriteFile(folder / "unicode.ini", imagetest::Utf16Le(u"[image]\r\nimageid=1\r\nrespointnum='2'\r\n"));
+    RowMap unicodeRow = SoundImageRow();
+    unicodeRow[L"filename"] = L"unicode";
+    ImageTransition unicode(folder);
+    ASSERT_TRUE(unicode.Load(unicodeRow, points));
+    EXPECT_EQ(unicode.Info()->configs[0]->restorePoints.size(), 2u);
+
     for (const wchar_t* ini : {L"none", L"absent"}) {
         RowMap row = SoundImageRow();
         row[L"filename"] = ini;
