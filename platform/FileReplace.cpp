@@ -78,21 +78,29 @@ bool TakeIdentity(int fd, const struct stat& old) {
 
 // Writes the new content with `fill` into a file beside the write target of `target` and
 // renames it over that target. `newMode`: the mode of a file that did not exist before;
-// `exactMode`: set it as it is, not through the umask.
+// `exactMode`: set it as it is, not through the umask. `ec` gets the first failure's reason.
 template <typename Fill>
-bool Replace(const fs::path& target, mode_t newMode, bool exactMode, Fill fill) {
+bool Replace(const fs::path& target, mode_t newMode, bool exactMode, std::error_code& ec, Fill fill) {
+    ec.clear();
+    auto failed = [&ec] {
+        if (!ec) ec = std::error_code(errno, std::system_category());
+        return false;
+    };
     const fs::path file = WriteTargetOf(target);
-    if (file.empty()) return false;
+    if (file.empty()) {
+        ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return false;
+    }
     struct stat old {};
     const bool existed = ::lstat(file.c_str(), &old) == 0;
 
     fs::path temp;
     FileDescriptor out(CreateBeside(file, existed ? 0600 : newMode, temp));
-    if (!out.ok()) return false;
+    if (!out.ok()) return failed();
     bool good = existed ? TakeIdentity(out.get(), old) : (!exactMode || ::fchmod(out.get(), newMode) == 0);
-    good = good && fill(out.get());
-    good = out.Close() && good;
-    if (good) good = ::rename(temp.c_str(), file.c_str()) == 0;
+    good = (good || failed()) && (fill(out.get()) || failed());
+    good = (out.Close() || failed()) && good;
+    if (good) good = ::rename(temp.c_str(), file.c_str()) == 0 || failed();
     if (!good) ::unlink(temp.c_str());
     return good;
 }
@@ -112,14 +120,31 @@ fs::path WriteTargetOf(const fs::path& path) {
 }
 
 bool ReplaceFileContent(const fs::path& target, std::string_view bytes) {
-    return Replace(target, 0666, false, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    std::error_code ec;
+    return ReplaceFileContent(target, bytes, ec);
+}
+
+bool ReplaceFileContent(const fs::path& target, std::string_view bytes, std::error_code& ec) {
+    return Replace(target, 0666, false, ec, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool CopyFileReplacing(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    return CopyFileReplacing(source, target, ec);
+}
+
+bool CopyFileReplacing(const fs::path& source, const fs::path& target, std::error_code& ec) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat from {};
-    if (!in.ok() || ::fstat(in.get(), &from) != 0 || !S_ISREG(from.st_mode)) return false;
-    return Replace(target, from.st_mode & 07777, true, [&](int fd) {
+    if (!in.ok() || ::fstat(in.get(), &from) != 0) {
+        ec = std::error_code(errno, std::system_category());
+        return false;
+    }
+    if (!S_ISREG(from.st_mode)) {
+        ec = std::make_error_code(S_ISDIR(from.st_mode) ? std::errc::is_a_directory : std::errc::not_supported);
+        return false;
+    }
+    return Replace(target, from.st_mode & 07777, true, ec, [&](int fd) {
         char buffer[1 << 16];
         for (;;) {
             const ssize_t got = ::read(in.get(), buffer, sizeof buffer);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -21,9 +22,13 @@ std::filesystem::path WriteTargetOf(const std::filesystem::path& path);
 // target is then unchanged and no temporary file is left. A new file gets the usual mode
 // (0666 less the umask).
 bool ReplaceFileContent(const std::filesystem::path& target, std::string_view bytes);
+// The same, with the reason of a failure in `ec`.
+bool ReplaceFileContent(const std::filesystem::path& target, std::string_view bytes, std::error_code& ec);
 
 // Makes `target` a copy of `source`, overwriting it; the same guarantee. A new file gets the
 // mode of `source`.
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
+                       std::error_code& ec);
 
 }  // namespace platform
