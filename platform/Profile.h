@@ -41,8 +41,8 @@ std::vector<std::pair<std::wstring, std::wstring>> GetProfileSection(const std::
                                                                      std::wstring_view section);
 
 // WritePrivateProfileString: sets key=value, creating the file (UTF-8) or section when
-// missing. The file is replaced atomically; false (file untouched) when it cannot be written,
-// when its encoding cannot hold the text, or when a UTF-16 file is not well-formed.
+// missing. The file is replaced atomically; false (file untouched) when it cannot be written
+// or when its encoding cannot hold the text.
 bool WriteProfileString(const std::filesystem::path& file, std::wstring_view section, std::wstring_view key,
                         std::wstring_view value);
 

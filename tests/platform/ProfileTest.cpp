@@ -99,14 +99,11 @@ TEST(Profile, ReadsAndWritesUtf16FilesInTheirOwnByteOrder) {
         EXPECT_EQ(platform::GetProfileString(ini, L"config", L"serverip", L""), L"值") << label;
 
         // A file cut in the middle of a unit, or with a lone surrogate, is read as far as it
-        // goes but never rewritten from a text that would not give its bytes back.
-        for (const std::string& broken : {Utf16(u"[s]\r\nk=1\r\n", bigEndian) + "x",
-                                          Utf16(u"[s]\r\nk=\xD800\r\n", bigEndian)}) {
-            WriteFile(ini, broken);
-            EXPECT_EQ(platform::GetProfileString(ini, L"s", L"k", L"").size(), 1u) << label;
-            EXPECT_FALSE(platform::WriteProfileString(ini, L"s", L"k", L"2")) << label;
-            EXPECT_EQ(ReadFile(ini), broken) << label;
-        }
+        // goes, and writing a key keeps those bytes as they were.
+        WriteFile(ini, Utf16(u"[s]\r\nk=1\r\nbad=\xD800\r\n", bigEndian) + "x");
+        EXPECT_EQ(platform::GetProfileString(ini, L"s", L"bad", L""), L"\uFFFD") << label;
+        ASSERT_TRUE(platform::WriteProfileString(ini, L"s", L"k", L"2")) << label;
+        EXPECT_EQ(ReadFile(ini), Utf16(u"[s]\r\nk=2\r\nbad=\xD800\r\n", bigEndian) + "x") << label;
     }
 }
 
