@@ -1,7 +1,11 @@
 #include "app/Options.h"
 
+#include <ostream>
+
 #include "app/CommandLine.h"
+#include "log/Log.h"
 #include "text/Ascii.h"
+#include "text/Encoding.h"
 
 namespace app {
 namespace {
@@ -9,6 +13,9 @@ namespace {
 constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore="};
 constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun", L"-verify", L"-summary"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
+// The modes without windows, which refuse what they do not know.
+constexpr std::wstring_view kStrictFlags[] = {L"-unattended", L"-dryrun"};
+constexpr std::wstring_view kStrictOptions[] = {L"-restore="};
 
 std::wstring Normalised(std::wstring_view arg) { return text::LowerAscii(text::Trim(arg)); }
 
@@ -24,9 +31,30 @@ CommandLineCheck CheckCommandLine() {
         for (auto f : kFlags) known = known || arg == f;
         for (auto h : kHelp)
             if (arg == h) check.help = known = true;
-        if (!known && check.unknown.empty()) check.unknown = args[i];
+        for (auto f : kStrictFlags) check.strict = check.strict || arg == f;
+        for (auto o : kStrictOptions) check.strict = check.strict || arg.starts_with(o);
+        if (known) continue;
+        if (check.unknown.empty()) check.unknown = args[i];
+        check.unknownArguments.push_back(args[i]);
     }
     return check;
+}
+
+std::optional<int> EndsBeforeTheRun(const CommandLineCheck& check, std::ostream& out, std::ostream& err) {
+    if (check.help) {
+        out << UsageText();
+        return 0;
+    }
+    if (check.strict && !check.unknown.empty()) {
+        err << "ferrovane: unknown argument '" << text::WideToUtf8(check.unknown) << "'\n" << UsageText();
+        return 2;
+    }
+    return std::nullopt;
+}
+
+void LogIgnoredArguments() {
+    for (const std::wstring& arg : CheckCommandLine().unknownArguments)
+        logging::info("ignored command-line argument '{}'.", text::WideToUtf8(arg));
 }
 
 bool HasCommandLineFlag(std::wstring_view flag) { return HasFlag(CommandLineArguments(), flag); }
@@ -38,7 +66,8 @@ std::string UsageText() {
            "       ferrovane -verify -source=PATH [-log=LEVEL] [-services=FILE] [-drive=X:DIR]...\n"
            "\n"
            "Converts the old Tarvolt data (game15.db and its companions) into the 2018 version.\n"
-           "Without -unattended the wizard opens.\n"
+           "Without -unattended the wizard opens; it leaves Qt's own options to Qt and ignores\n"
+           "(and logs) arguments it does not know, which the modes without windows refuse.\n"
            "\n"
            "  -source=PATH      the old game15.db, or the folder that holds it\n"
            "  -log=LEVEL        trace or debug; anything else logs at info\n"

@@ -11,21 +11,12 @@
 #include "app/console/VerifyRun.h"
 #include "app/wizard/WizardApp.h"
 #include "log/RunTimestamp.h"
-#include "text/Encoding.h"
 
 int main(int argc, char** argv) {
     logging::RunTimestamp();
     app::SetCommandLineArguments(argc, argv);
 
-    const app::CommandLineCheck check = app::CheckCommandLine();
-    if (check.help) {
-        std::cout << app::UsageText();
-        return 0;
-    }
-    if (!check.unknown.empty()) {
-        std::cerr << "ferrovane: unknown argument '" << text::WideToUtf8(check.unknown) << "'\n" << app::UsageText();
-        return 2;
-    }
+    if (const auto code = app::EndsBeforeTheRun(app::CheckCommandLine(), std::cout, std::cerr)) return *code;
 
     if (app::HasCommandLineFlag(L"-verify")) {
         const int code = app::console::RunVerify(std::cout, std::cerr);

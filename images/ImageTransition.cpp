@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <stdexcept>
 #include <system_error>
@@ -125,6 +126,10 @@ bool ImageTransition::Load(const RowMap& row, const RowMaps& restorePointRows) {
         for (const RowMap& pointRow : restorePointRows) {
             const std::int32_t id = RowInt(pointRow, L"id", -1);
             if (id <= 0) continue;
+            // The highest id leaves no next id for the 2018 version to give; a clamped one would
+            // hand out an id that is taken, so the image is refused before anything changes.
+            if (id == std::numeric_limits<std::int32_t>::max())
+                Fail("restore point id '{}' is out of range.", id);
             if (id >= config->maxRestorePointId) config->maxRestorePointId = id + 1;
 
             auto point = std::make_shared<RecoveryPoint>();

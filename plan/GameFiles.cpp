@@ -1,4 +1,7 @@
 // Game files outside the databases: the icon of every game and the effect folder.
+#include <fmt/format.h>
+
+#include <stdexcept>
 #include <string>
 
 #include "datapaths/GameDBPath.h"
@@ -61,7 +64,17 @@ std::uint32_t vxDatabaseProc::ExportGameIcons() const {
 std::uint32_t vxDatabaseProc::CopyEffectFolder() const {
     const fs::path from = ProductFolder(oldLocation_->Folder()) / "geffect";
     const fs::path to = ProductFolder(newLocation_->Folder()) / "geffect";
-    return platform::CopyFolderTree(from, to) ? 1 : 0;
+    const platform::FolderCopyResult copy = platform::CopyFolderEntries(from, to);
+    // No old effect folder: there is nothing to carry over.
+    if (!copy.sourceFound) return 0;
+    for (const auto& failure : copy.failures)
+        logging::warn("can't copy '{}': {}", text::PathToUtf8(failure.entry), failure.reason);
+    // One entry that could not be copied must not pass for a complete effect folder.
+    if (!copy.ok())
+        throw std::runtime_error(fmt::format("copy effect folder '{}' failed: {} files copied, {} entries not copied.",
+                                             text::PathToUtf8(from), copy.filesCopied, copy.failures.size()));
+    logging::info("effect folder copied: {} files.", copy.filesCopied);
+    return 1;
 }
 
 }  // namespace plan

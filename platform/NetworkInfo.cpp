@@ -45,7 +45,12 @@ std::wstring ComputerName() {
     }
     char buffer[256] = {};
     if (::gethostname(buffer, sizeof buffer - 1) != 0) return {};
-    std::wstring name = text::ToWide(buffer);
+    return ComputerNameFromHostName(buffer);
+}
+
+std::wstring ComputerNameFromHostName(std::string_view hostName) {
+    // A Windows computer name never holds the domain: netbar-srv.lan is netbar-srv.
+    std::wstring name = text::ToWide(hostName.substr(0, hostName.find('.')));
     if (name.size() > kComputerNameChars) name.resize(kComputerNameChars);
     return name;
 }

@@ -21,8 +21,11 @@ inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 // in the order the system lists them. Empty when the table cannot be read.
 std::vector<std::uint32_t> LocalIpv4Addresses();
 
-// The host name cut to 15 characters, like a NetBIOS computer name; empty on failure.
+// The host name as a Windows computer name (ComputerNameFromHostName); empty on failure.
 std::wstring ComputerName();
+
+// A host name cut at its first "." and then to 15 characters, like a NetBIOS computer name.
+std::wstring ComputerNameFromHostName(std::string_view hostName);
 
 // inet_addr: a dotted IPv4 address in network byte order, or kNoAddress.
 std::uint32_t ParseIpv4Address(const std::string& dotted);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "sqlite/CppSQLite3Exception.h"
@@ -73,7 +75,10 @@ int CppSQLite3DB::scalar(const char* sql) {
     CppSQLite3Query q = query(sql);
     if (q.atEnd() || q.columnCount() < 1) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Invalid scalar query");
     const char* value = q.text(0);
-    return value ? static_cast<int>(std::strtol(value, nullptr, 10)) : 0;
+    if (!value) return 0;
+    // A count or id beyond the 32-bit range reads as the nearest end of it, never wrapped.
+    const long long number = std::strtoll(value, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
 }
 
 CppSQLite3Statement CppSQLite3DB::prepare(const char* sql) {

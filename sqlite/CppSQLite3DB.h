@@ -32,7 +32,8 @@ public:
     // Runs one or more statements; returns sqlite3_changes of the last one.
     int exec(const char* sql);
     CppSQLite3Query query(const char* sql);
-    // Column 0 of the first row read as a decimal integer (strtol rules, NULL reads as 0).
+    // Column 0 of the first row read as a decimal integer (strtol rules, NULL reads as 0); a
+    // number beyond the 32-bit range reads as the nearest end of it.
     int scalar(const char* sql);
     CppSQLite3Statement prepare(const char* sql);
 

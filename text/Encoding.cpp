@@ -3,42 +3,118 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace text {
 namespace {
 
-// Runs one whole-string conversion through iconv; any invalid, incomplete or
-// unconvertible input makes the result empty.
-std::string IconvAll(const char* to, const char* from, const char* in, size_t inBytes) {
-    if (inBytes == 0) return {};
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    // Room for the largest output: a GBK byte gives at most one 4-byte character, and a
-    // 4-byte character at most two GBK bytes.
-    std::string out(inBytes * 4 + 16, '\0');
-    char* inPtr = const_cast<char*>(in);
-    size_t inLeft = inBytes;
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    bool ok = true;
-    while (inLeft > 0) {
-        size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        if (r == static_cast<size_t>(-1)) {
-            ok = false;
-            break;
-        }
-        // A non-reversible conversion counts as a failure: the mapping must be exact.
-        if (r > 0) { ok = false; break; }
+// One iconv descriptor per thread and direction, opened on first use: opening one costs
+// more than converting a typical value, and the conversions run once per database value.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
     }
-    if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-    iconv_close(cd);
-    if (!ok) return {};
-    out.resize(out.size() - outLeft);
-    return out;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Appends the conversion of the whole input to `out`; false on any invalid, incomplete
+    // or unconvertible input (`out` is then to be discarded).
+    bool Append(std::string_view in, std::string& out) {
+        if (in.empty()) return true;
+        if (!ok()) return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        // Room for the largest output: a GBK byte gives at most one 4-byte character, and a
+        // 4-byte character at most two GBK bytes.
+        const size_t start = out.size();
+        out.resize(start + in.size() * 4 + 16);
+        char* inPtr = const_cast<char*>(in.data());
+        size_t inLeft = in.size();
+        char* outPtr = out.data() + start;
+        size_t outLeft = out.size() - start;
+        // A non-reversible conversion counts as a failure: the mapping must be exact.
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) != 0 || inLeft != 0) return false;
+        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
+        out.resize(out.size() - outLeft);
+        return true;
+    }
+
+private:
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t cd_;
+};
+
+Converter& GbkDecoder() {
+    thread_local Converter converter("UCS-4LE", "CP936");
+    return converter;
+}
+
+Converter& GbkEncoder() {
+    thread_local Converter converter("CP936", "UCS-4LE");
+    return converter;
+}
+
+// The three user-defined areas of code page 936, which glibc's CP936 refuses. Each maps its
+// cells row by row (lead byte by lead byte) onto a consecutive range of private-use code
+// points.
+struct UserDefinedArea {
+    unsigned char firstLead, lastLead, firstTrail, lastTrail;
+    char32_t firstCodePoint;
+    unsigned Cells() const { return lastTrail - firstTrail + 1 - (firstTrail <= 0x7F && 0x7F <= lastTrail); }
+};
+constexpr UserDefinedArea kUserDefinedAreas[] = {
+    {0xAA, 0xAF, 0xA1, 0xFE, 0xE000},  // 94 trail bytes a row
+    {0xF8, 0xFE, 0xA1, 0xFE, 0xE234},  // 94
+    {0xA1, 0xA7, 0x40, 0xA0, 0xE4C6},  // 96: 0x7F is never a trail byte
+};
+
+// The code point of a two-byte sequence in a user-defined area, or 0 when it lies in none.
+char32_t UserDefinedToCodePoint(unsigned char lead, unsigned char trail) {
+    for (const UserDefinedArea& area : kUserDefinedAreas) {
+        if (lead < area.firstLead || lead > area.lastLead || trail < area.firstTrail || trail > area.lastTrail ||
+            trail == 0x7F)
+            continue;
+        unsigned cell = trail - area.firstTrail - (trail > 0x7F && area.firstTrail < 0x7F);
+        return area.firstCodePoint + (lead - area.firstLead) * area.Cells() + cell;
+    }
+    return 0;
+}
+
+// The two bytes of a private-use code point of a user-defined area; false for any other.
+bool CodePointToUserDefined(char32_t cp, std::string& out) {
+    for (const UserDefinedArea& area : kUserDefinedAreas) {
+        const unsigned cells = area.Cells();
+        const unsigned count = (area.lastLead - area.firstLead + 1) * cells;
+        if (cp < area.firstCodePoint || cp >= area.firstCodePoint + count) continue;
+        const unsigned offset = cp - area.firstCodePoint;
+        unsigned trail = area.firstTrail + offset % cells;
+        if (area.firstTrail < 0x7F && trail >= 0x7F) ++trail;
+        out.push_back(static_cast<char>(area.firstLead + offset / cells));
+        out.push_back(static_cast<char>(trail));
+        return true;
+    }
+    return false;
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (unsigned char b : bytes)
+        if (b & 0x80) return false;
+    return true;
+}
+
+bool IsAscii(std::wstring_view wide) {
+    for (wchar_t c : wide)
+        if (static_cast<uint32_t>(c) >= 0x80) return false;
+    return true;
+}
+
+void AppendCodePoint(std::string& ucs4, char32_t cp) {
+    for (size_t b = 0; b < 4; ++b) ucs4.push_back(static_cast<char>((cp >> (8 * b)) & 0xFF));
 }
 
 std::wstring BytesToWide(const std::string& ucs4) {
-    std::wstring w(ucs4.size() / sizeof(wchar_t), L'\0');
+    std::wstring w(ucs4.size() / sizeof(char32_t), L'\0');
     for (size_t i = 0; i < w.size(); ++i) {
         uint32_t cp = 0;
         for (size_t b = 0; b < 4; ++b) cp |= static_cast<uint32_t>(static_cast<unsigned char>(ucs4[i * 4 + b])) << (8 * b);
@@ -48,11 +124,9 @@ std::wstring BytesToWide(const std::string& ucs4) {
 }
 
 std::string WideToBytes(std::wstring_view w) {
-    std::string s(w.size() * 4, '\0');
-    for (size_t i = 0; i < w.size(); ++i) {
-        uint32_t cp = static_cast<uint32_t>(w[i]);
-        for (size_t b = 0; b < 4; ++b) s[i * 4 + b] = static_cast<char>((cp >> (8 * b)) & 0xFF);
-    }
+    std::string s;
+    s.reserve(w.size() * 4);
+    for (wchar_t c : w) AppendCodePoint(s, static_cast<char32_t>(c));
     return s;
 }
 
@@ -134,15 +208,53 @@ std::string WideToUtf8(std::wstring_view wide) {
 }
 
 std::wstring AnsiToWide(std::string_view gbk) {
-    return BytesToWide(IconvAll("UCS-4LE", "CP936", gbk.data(), gbk.size()));
+    if (IsAscii(gbk)) return std::wstring(gbk.begin(), gbk.end());
+    // Runs between user-defined characters go through iconv; those characters are mapped
+    // here. A lead byte always takes the byte after it, so the walk stays in step with GBK.
+    std::string ucs4;
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < gbk.size()) {
+        const unsigned char b = static_cast<unsigned char>(gbk[i]);
+        if (b < 0x81 || b == 0xFF || i + 1 == gbk.size()) {
+            ++i;
+            continue;
+        }
+        const char32_t cp = UserDefinedToCodePoint(b, static_cast<unsigned char>(gbk[i + 1]));
+        if (cp != 0) {
+            if (!GbkDecoder().Append(gbk.substr(runStart, i - runStart), ucs4)) return {};
+            AppendCodePoint(ucs4, cp);
+            runStart = i + 2;
+        }
+        i += 2;
+    }
+    if (!GbkDecoder().Append(gbk.substr(runStart), ucs4)) return {};
+    return BytesToWide(ucs4);
 }
 
 std::string WideToAnsi(std::wstring_view wide) {
-    std::string ucs4 = WideToBytes(wide);
-    return IconvAll("CP936", "UCS-4LE", ucs4.data(), ucs4.size());
+    if (IsAscii(wide)) {
+        std::string out(wide.size(), '\0');
+        for (size_t i = 0; i < wide.size(); ++i) out[i] = static_cast<char>(wide[i]);
+        return out;
+    }
+    std::string out;
+    size_t runStart = 0;
+    for (size_t i = 0; i <= wide.size(); ++i) {
+        std::string userDefined;
+        if (i < wide.size() && !CodePointToUserDefined(static_cast<char32_t>(wide[i]), userDefined)) continue;
+        if (i > runStart) {
+            const std::string ucs4 = WideToBytes(wide.substr(runStart, i - runStart));
+            if (!GbkEncoder().Append(ucs4, out)) return {};
+        }
+        out += userDefined;
+        runStart = i + 1;
+    }
+    return out;
 }
 
 std::wstring ToWide(std::string_view either) {
+    if (IsAscii(either)) return std::wstring(either.begin(), either.end());
     return LooksLikeUtf8(either) ? Utf8ToWide(either) : AnsiToWide(either);
 }
 

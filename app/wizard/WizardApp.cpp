@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/Options.h"
 #include "app/RunLog.h"
 #include "app/wizard/CferrovaneDlg.h"
 #include "app/wizard/WizardResources.h"
@@ -14,13 +15,15 @@ namespace app::wizard {
 int CFerrovaneApp::InitInstance(int argc, char** argv) {
     // The application object stands for the common controls and the framework's own start-up.
     // One application object per process; a host that made one already (tests) keeps it.
+    // Qt takes its own options (-platform, -style, ...) out of argv and shortens qtArgc.
     int qtArgc = argc;
     std::optional<QApplication> application;
     if (!QCoreApplication::instance()) application.emplace(qtArgc, argv);
     QApplication::setWindowIcon(LoadAppIcon());
 
-    SetCommandLineArguments(argc, argv);
+    SetCommandLineArguments(qtArgc, argv);
     SetupRunLog();
+    LogIgnoredArguments();
 
     auto frame = std::make_unique<CferrovaneDlg>();
     frame->DoModal();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
+
 #include "app/CommandLine.h"
 #include "app/RunOptions.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -47,6 +51,40 @@ TEST(ParseRunOptions, DrivesServiceTableAndLevelFollowTheOptionReader) {
     EXPECT_FALSE(options.unattended);
     EXPECT_TRUE(app::ParseRunOptions({L"p", L" -Unattended", L"-dryrun"}).dryRun);
     EXPECT_TRUE(app::ParseRunOptions({L"p"}).serviceTable.empty());
+}
+
+// The wizard starts whatever else is on its command line; the modes without windows refuse an
+// argument they do not know with the usage and exit code 2.
+TEST(CheckCommandLine, OnlyTheModesWithoutWindowsRefuseUnknownArguments) {
+    struct Case {
+        std::vector<std::wstring> args;
+        std::optional<int> code;
+        std::vector<std::wstring> unknown;
+    } cases[] = {
+        {{L"p", L"-platform", L"offscreen", L"-style=fusion", L"/S", L"-source=/old"}, std::nullopt,
+         {L"-platform", L"offscreen", L"-style=fusion", L"/S"}},
+        {{L"p", L"-source=/old"}, std::nullopt, {}},
+        {{L"p", L"-unattended", L"-source=/old"}, std::nullopt, {}},
+        {{L"p", L"-unattended", L"-source=/old", L"-platform", L"offscreen"}, 2, {L"-platform", L"offscreen"}},
+        {{L"p", L" -UNATTENDED ", L"-dryrun", L"-sourc=/old"}, 2, {L"-sourc=/old"}},
+        {{L"p", L"-dryrun", L"-bogus"}, 2, {L"-bogus"}},
+        {{L"p", L"-restore=/x.zip", L"-bogus"}, 2, {L"-bogus"}},
+        {{L"p", L"-bogus", L"--help"}, 0, {L"-bogus"}},
+        {{L"p", L"-unattended", L"-bogus", L"-h"}, 0, {L"-bogus"}},
+    };
+    for (const auto& c : cases) {
+        const std::string label = testing::PrintToString(c.args);
+        app::SetCommandLineArguments(c.args);
+        const app::CommandLineCheck check = app::CheckCommandLine();
+        EXPECT_EQ(check.unknownArguments, c.unknown) << label;
+        std::ostringstream out, err;
+        EXPECT_EQ(app::EndsBeforeTheRun(check, out, err), c.code) << label;
+        EXPECT_EQ(out.str(), c.code == 0 ? app::UsageText() : "") << label;
+        const std::string refusal =
+            c.code == 2 ? "ferrovane: unknown argument '" + text::WideToUtf8(c.unknown.front()) + "'\n" + app::UsageText()
+                        : "";
+        EXPECT_EQ(err.str(), refusal) << label;
+    }
 }
 
 }  // namespace

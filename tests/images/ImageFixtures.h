@@ -28,6 +28,16 @@ private:
 
 inline std::string Utf8(const std::filesystem::path& path) { return text::PathToUtf8(path); }
 
+// Text as Windows writes a Unicode INI file: UTF-16 little-endian after its byte-order mark.
+inline std::string Utf16Le(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : text) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
 // A tImageMgr row for a sound image (id 1, INI file "win7") unless changed afterwards.
 inline images::RowMap SoundImageRow(const std::wstring& name = L"win7") {
     return {{L"id", L"1"},           {L"name", name},          {L"filename", L"win7"}, {L"imagetype", L"2"},

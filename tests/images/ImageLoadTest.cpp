@@ -106,6 +106,11 @@ TEST(ImageLoad, EveryCheckAndItsMessage) {
          "restore point name '' has invalid character."},
         {"restore point bad name", [](RowMap&, RowMaps& p) { p.push_back(RestorePointRow(L"3", L"win7_3", L"a/b")); },
          "restore point name 'a/b' has invalid character."},
+        // The highest id, and any larger number that reads as it, has no next id.
+        {"restore point id 2147483647", [](RowMap&, RowMaps& p) { p.push_back(RestorePointRow(L"2147483647", L"win7_x")); },
+         "restore point id '2147483647' is out of range."},
+        {"restore point id past the range", [](RowMap&, RowMaps& p) { p.push_back(RestorePointRow(L"9999999999", L"")); },
+         "restore point id '2147483647' is out of range."},
     };
     for (const Case& c : cases) {
         RowMap row = SoundImageRow();
@@ -204,6 +209,19 @@ TEST(ImageLoad, RestorePointRows) {
     EXPECT_EQ(config.restorePoints[0]->id, 3);
     EXPECT_EQ(config.restorePoints[1]->id, 9);
     EXPECT_EQ(config.maxRestorePointId, 13) << "raised by the row without a file name";
+
+    // The largest id that still has a next one.
+    ImageTransition highest(folder);
+    ASSERT_TRUE(highest.Load(SoundImageRow(), {RestorePointRow(L"2147483646", L"win7_x")}));
+    EXPECT_EQ(highest.Info()->configs[0]->maxRestorePointId, 2147483647);
+
+    // The same from an INI file saved as UTF-16 whose count is quoted.
+    WriteFile(folder / "unicode.ini", imagetest::Utf16Le(u"[image]\r\nimageid=1\r\nrespointnum='2'\r\n"));
+    RowMap unicodeRow = SoundImageRow();
+    unicodeRow[L"filename"] = L"unicode";
+    ImageTransition unicode(folder);
+    ASSERT_TRUE(unicode.Load(unicodeRow, points));
+    EXPECT_EQ(unicode.Info()->configs[0]->restorePoints.size(), 2u);
 
     for (const wchar_t* ini : {L"none", L"absent"}) {
         RowMap row = SoundImageRow();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/images/ImageFixtures.h"
 #include "tests/support/TempDir.h"
 
 using images::IniFile;
@@ -57,4 +58,17 @@ TEST(IniFile, WriteIntCreatesOrEditsInPlaceAndSectionOutlivesFile) {
     ASSERT_TRUE(existing->WriteInt(L"enableloadmode", -25));
     EXPECT_EQ(existing->ReadInt(L"EnableLoadMode", 0), -25);
     EXPECT_EQ(ReadFile(dir / "config.ini"), "; keep me\r\n[KDiskless]\r\nenableloadmode=-25\r\nx=y\r\n");
+}
+
+// An image INI file saved by Windows as Unicode, with a quoted count.
+TEST(IniFile, ReadsAndWritesUtf16FilesAndUnquotesSingleQuotes) {
+    TempDir dir;
+    const auto file = dir / "win7.ini";
+    WriteFile(file, imagetest::Utf16Le(u"[image]\r\nimageid=12\r\nrespointnum='2'\r\nname=\u9ED8\u8BA4\r\n"));
+    auto image = IniFile(file).GetSection(L"image");
+    EXPECT_EQ(image->ReadInt(L"imageid", -1), 12);
+    EXPECT_EQ(image->ReadInt(L"respointnum", 0), 2);
+    EXPECT_EQ(image->ReadString(L"name"), L"默认");
+    ASSERT_TRUE(image->WriteInt(L"respointnum", 3));
+    EXPECT_EQ(ReadFile(file), imagetest::Utf16Le(u"[image]\r\nimageid=12\r\nrespointnum=3\r\nname=\u9ED8\u8BA4\r\n"));
 }

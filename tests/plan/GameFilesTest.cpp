@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Profile.h"
+#include "tests/migration/LogCapture.h"
 #include "tests/plan/PlanFixture.h"
 #include "tests/support/TempDir.h"
 #include "text/PathText.h"
@@ -90,6 +92,27 @@ TEST_F(GameFiles, ATrailingSeparatorDoesNotMoveTheProductFolder) {
     plan::vxDatabaseProc opened;
     ASSERT_TRUE(opened.Open(text::PathToWide(oldData) + L"/", text::PathToWide(server) + L"/"));
     EXPECT_EQ(opened.CopyEffectFolder(), 1u);
+    EXPECT_EQ(ReadFile(server / "geffect" / "readme.txt"), "readme");
+}
+
+// A dangling link in the old effect folder: everything else is copied, the link is named
+// with its reason, and the step fails with the count of what was copied.
+TEST_F(GameFiles, AnEntryThatCannotBeCopiedFailsTheStepAfterCopyingTheRest) {
+    WriteFile(oldProduct / "geffect" / "1000" / "effect.dat", "effect");
+    WriteFile(oldProduct / "geffect" / "readme.txt", "readme");
+    fs::create_symlink("gone.dat", oldProduct / "geffect" / "1000" / "link.dat");
+    migrationtest::LogCapture log;
+    std::string error;
+    try {
+        plan.CopyEffectFolder();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "copy effect folder '" + text::PathToUtf8(oldProduct / "geffect") +
+                         "' failed: 2 files copied, 1 entries not copied.");
+    EXPECT_TRUE(log.Has("warning|can't copy '" + text::PathToUtf8(oldProduct / "geffect" / "1000" / "link.dat") +
+                        "': No such file or directory"));
+    EXPECT_EQ(ReadFile(server / "geffect" / "1000" / "effect.dat"), "effect");
     EXPECT_EQ(ReadFile(server / "geffect" / "readme.txt"), "readme");
 }
 

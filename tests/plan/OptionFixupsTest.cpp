@@ -108,4 +108,19 @@ TEST_F(OptionFixups, ConvertLoadModeKeepsTheRestOfTheNewIni) {
     EXPECT_EQ(testsupport::ReadFile(newData / "config.ini"), "; kept\n[kdiskless]\nenableloadmode=3\nport=9\n");
 }
 
+// config.ini files that Windows saved as Unicode: the old one is read, and the key is
+// appended to the new one as UTF-16, the file's own encoding.
+TEST_F(OptionFixups, ConvertLoadModeReadsAndWritesUtf16ConfigIni) {
+    auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        return bytes;
+    };
+    testsupport::WriteFile(oldData / "config.ini", utf16(u"[vdisk]\r\nenableloadmode='2'\r\n"));
+    testsupport::WriteFile(newData / "config.ini", utf16(u"; \u670D\u52A1\r\n[kdiskless]\r\nport=9\r\n"));
+    EXPECT_EQ(plan.ConvertLoadMode(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(newData / "config.ini"),
+              utf16(u"; \u670D\u52A1\r\n[kdiskless]\r\nport=9\r\nenableloadmode=2\r\n"));
+}
+
 }  // namespace

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "platform/FolderCopy.h"
 #include "tests/support/TempDir.h"
@@ -52,6 +55,48 @@ TEST(FolderCopy, FailedCopyLeavesNoCutFile) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << "a copy that could not be written was reported as done";
     EXPECT_EQ(ReadFile(dir / "to" / "big.bin"), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "to"), fs::directory_iterator()), 1);
+}
+
+// Entries that cannot be copied cost only themselves: every other entry arrives, and each
+// failure names its entry and the reason.
+TEST(FolderCopy, OneUnreadableEntryCostsOnlyItself) {
+    testsupport::TempDir dir;
+    const fs::path from = dir / "from";
+    WriteFile(from / "a.txt", "a");
+    WriteFile(from / "sub" / "b.txt", "b");
+    WriteFile(dir / "elsewhere" / "linked.txt", "linked");
+    fs::create_symlink("missing.txt", from / "dangling.txt");           // a link to nothing
+    fs::create_symlink(dir / "elsewhere" / "linked.txt", from / "link.txt");
+    fs::create_symlink("..", from / "sub" / "up");                       // a loop back to the top
+    ASSERT_EQ(::mkfifo((from / "pipe").c_str(), 0600), 0);               // no file to copy
+
+    const platform::FolderCopyResult result = platform::CopyFolderEntries(from, dir / "to");
+    EXPECT_TRUE(result.sourceFound);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.filesCopied, 3u);
+    EXPECT_EQ(ReadFile(dir / "to" / "a.txt"), "a");
+    EXPECT_EQ(ReadFile(dir / "to" / "sub" / "b.txt"), "b");
+    EXPECT_EQ(ReadFile(dir / "to" / "link.txt"), "linked");
+    EXPECT_FALSE(fs::is_symlink(dir / "to" / "link.txt")) << "a link is copied as what it names";
+
+    std::vector<std::string> failures;
+    for (const auto& failure : result.failures) {
+        EXPECT_FALSE(failure.reason.empty()) << failure.entry;
+        failures.push_back(failure.entry.lexically_relative(from).string() + ": " + failure.reason);
+    }
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "dangling.txt: No such file or directory",
+                            "pipe: " + std::make_error_code(std::errc::not_supported).message(),
+                            "sub/up: " + std::make_error_code(std::errc::too_many_symbolic_link_levels).message(),
+                        }));
+    EXPECT_FALSE(platform::CopyFolderTree(from, dir / "to"));
+
+    fs::remove(from / "dangling.txt");
+    fs::remove(from / "pipe");
+    fs::remove(from / "sub" / "up");
+    EXPECT_TRUE(platform::CopyFolderEntries(from, dir / "again").ok());
+    EXPECT_FALSE(platform::CopyFolderEntries(dir / "missing", dir / "to").sourceFound);
 }
 
 }  // namespace

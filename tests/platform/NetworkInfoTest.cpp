@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 TEST(NetworkInfo, ParsesDottedAddressesInNetworkOrder) {
     struct Case {
         std::string text;
@@ -41,4 +43,24 @@ TEST(NetworkInfo, SystemAnswersAndTestOverrides) {
     platform::SetComputerNameForTesting(std::nullopt);
     platform::SetLocalIpv4AddressesForTesting(std::nullopt);
     EXPECT_NE(platform::LocalIpv4Addresses(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// The computer name the old data knows: no domain part, at most 15 characters.
+TEST(NetworkInfo, ComputerNameIsTheHostNameWithoutItsDomain) {
+    struct Case {
+        std::string host;
+        std::wstring name;
+    } cases[] = {
+        {"netbar-srv.lan", L"netbar-srv"},
+        {"NETBAR-SRV", L"NETBAR-SRV"},
+        {"srv.corp.example.com", L"srv"},
+        {"averyveryverylongname.lan", L"averyveryverylo"},  // the domain goes first, then the cut
+        {"abcdefghijklmnopq", L"abcdefghijklmno"},
+        {"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::ComputerNameFromHostName(c.host), c.name) << c.host;
+
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(platform::ComputerName(), platform::ComputerNameFromHostName(host));
 }

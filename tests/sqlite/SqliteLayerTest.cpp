@@ -121,6 +121,26 @@ TEST_F(SqliteLayer, ScalarRules) {
                  "CPPSQLITE_ERROR[1000]: Invalid scalar query");
 }
 
+// Values beyond the 32-bit range saturate at its ends instead of wrapping.
+TEST_F(SqliteLayer, ScalarSaturatesToThe32BitRange) {
+    db.exec("CREATE TABLE big(v)");
+    db.exec("INSERT INTO big VALUES(3000000000)");
+    EXPECT_EQ(db.scalar("SELECT v FROM big"), 2147483647);
+    struct Case {
+        const char* sql;
+        int expected;
+    } cases[] = {
+        {"SELECT 2147483647", 2147483647},
+        {"SELECT 2147483648", 2147483647},
+        {"SELECT 4294967296", 2147483647},           // wrapped, this would read as 0
+        {"SELECT '99999999999999999999999'", 2147483647},
+        {"SELECT -2147483648", -2147483648},
+        {"SELECT -3000000000", -2147483648},
+        {"SELECT ' -12x'", -12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(db.scalar(c.sql), c.expected) << c.sql;
+}
+
 TEST_F(SqliteLayer, ExecReturnsTheCountOfTheLastStatement) {
     db.exec("INSERT INTO t(id) VALUES(3)");
     EXPECT_EQ(db.exec("UPDATE t SET name='x'; UPDATE t SET name='y' WHERE id=1"), 1);

@@ -66,3 +66,78 @@ TEST(PathText, RoundTripsNonAsciiNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user-defined areas of code page 936, the euro sign at 0x80, and text around them.
+TEST(Encoding, MapsTheUserDefinedAreasAndTheEuroSign) {
+    struct Case {
+        std::string gbk;
+        std::wstring wide;
+    } cases[] = {
+        {"\xD3\xCE\xCF\xB7\xAA\xA1", L"游戏\uE000"},  // first cell of AAA1-AFFE
+        {"\xAA\xFE", L"\uE05D"},                      // last cell of row AA
+        {"\xAB\xA1", L"\uE05E"},                      // next row goes on
+        {"\xAF\xFE", L"\uE233"},
+        {"\xF8\xA1", L"\uE234"},                      // F8A1-FEFE
+        {"\xFE\xFE", L"\uE4C5"},
+        {"\xA1\x40", L"\uE4C6"},                      // A140-A7A0: 96 cells a row, 7F skipped
+        {"\xA1\x7E", L"\uE504"},
+        {"\xA1\x80", L"\uE505"},
+        {"\xA1\xA0", L"\uE525"},
+        {"\xA2\x40", L"\uE526"},
+        {"\xA7\xA0", L"\uE765"},
+        {"\x80", L"\u20AC"},                          // the euro sign is one byte
+        {"a\xAA\xA1\xC4\xAC\xFE\xFE" "b", L"a\uE000默\uE4C5b"},
+        {"\xA1\xA4\xA1\xA1", L"\u00B7\u3000"},        // neighbours of the areas stay GBK
+    };
+    for (const auto& c : cases) {
+        const std::string label = testing::PrintToString(c.gbk);
+        EXPECT_EQ(text::AnsiToWide(c.gbk), c.wide) << label;
+        EXPECT_EQ(text::WideToAnsi(c.wide), c.gbk) << label;
+        EXPECT_EQ(text::ToWide(c.gbk), c.wide) << label;
+        EXPECT_EQ(text::ToUtf8(c.gbk), text::WideToUtf8(c.wide)) << label;
+        EXPECT_EQ(text::ToAnsi(text::WideToUtf8(c.wide)), c.gbk) << label;
+    }
+    EXPECT_EQ(text::ToUtf8("\xD3\xCE\xCF\xB7\xAA\xA1"), "\xE6\xB8\xB8\xE6\x88\x8F\xEE\x80\x80");
+}
+
+TEST(Encoding, EveryUserDefinedCellGoesBothWays) {
+    char32_t expected = 0xE000;
+    auto check = [&](int lead, int trail) {
+        const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+        ASSERT_EQ(text::AnsiToWide(gbk), std::wstring(1, static_cast<wchar_t>(expected))) << testing::PrintToString(gbk);
+        ASSERT_EQ(text::WideToAnsi(std::wstring(1, static_cast<wchar_t>(expected))), gbk);
+        ++expected;
+    };
+    for (int lead = 0xAA; lead <= 0xAF; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) check(lead, trail);
+    for (int lead = 0xF8; lead <= 0xFE; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) check(lead, trail);
+    for (int lead = 0xA1; lead <= 0xA7; ++lead)
+        for (int trail = 0x40; trail <= 0xA0; ++trail)
+            if (trail != 0x7F) check(lead, trail);
+    EXPECT_EQ(expected, 0xE766u);
+}
+
+TEST(Encoding, OutsideTheAreasFailuresStayFailures) {
+    EXPECT_EQ(text::WideToAnsi(L"\uE766"), "");                // past the last area
+    EXPECT_EQ(text::WideToAnsi(L"a\uE000\U0001F600"), "");     // one unmappable character fails all
+    EXPECT_EQ(text::AnsiToWide("\xAA"), L"");                 // a lead byte without its trail
+    EXPECT_EQ(text::AnsiToWide("\xAA\xA1\xFF"), L"");
+    EXPECT_EQ(text::AnsiToWide("\xA1\x7F"), L"");             // 7F is no trail byte
+    EXPECT_EQ(text::ToUtf8("\xAA\xA1\x81"), "");
+}
+
+// Pure ASCII takes no converter and comes back as it was, control characters included.
+TEST(Encoding, AsciiPassesThroughUnchanged) {
+    const std::string ascii = "\x01\t path\\to ~x\x7F";
+    const std::wstring wide(ascii.begin(), ascii.end());
+    EXPECT_EQ(text::AnsiToWide(ascii), wide);
+    EXPECT_EQ(text::ToWide(ascii), wide);
+    EXPECT_EQ(text::WideToAnsi(wide), ascii);
+    EXPECT_EQ(text::ToUtf8(ascii), ascii);
+    EXPECT_EQ(text::ToAnsi(ascii), ascii);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "sqlite/CppSQLite3DB.h"
 #include "tests/wizard/WizardFixture.h"
 #include "text/Encoding.h"
+#include "text/PathText.h"
 #include "tools/sample/SampleInstallation.h"
 
 namespace wizardtest {
@@ -111,6 +112,23 @@ TEST_F(FrameTest, StartUpWithoutInstallationShowsOnlyTheErrorBox) {
     EXPECT_EQ(app::wizard::RunWizardApp(2, argv), 0);
     ASSERT_EQ(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.boxes[0].text, kNotInstalled);
+    app::SetupRunLog(dir / "ferrovane");  // the start-up shut the log down
+}
+
+// Arguments the wizard does not know (an installer's switches, Qt's options when Qt left
+// them) do not stop it: it starts, and its log names each one it ignored.
+TEST_F(FrameTest, StartUpIgnoresAndLogsUnknownArguments) {
+    std::filesystem::remove(table);
+    char program[] = "ferrovane", bogus[] = "-bogus", installer[] = "/S";
+    std::string option = "-services=" + table.string();
+    char* argv[] = {program, bogus, option.data(), installer, nullptr};
+    EXPECT_EQ(app::wizard::RunWizardApp(4, argv), 0);
+    ASSERT_EQ(prompts.boxes.size(), 1u) << "the wizard started and checked the installation";
+    EXPECT_EQ(prompts.boxes[0].text, kNotInstalled);
+    const std::string log = testsupport::ReadFile(text::WideToPath(app::LogFilePath()));
+    EXPECT_NE(log.find("[info] ignored command-line argument '-bogus'."), std::string::npos) << log;
+    EXPECT_NE(log.find("[info] ignored command-line argument '/S'."), std::string::npos) << log;
+    EXPECT_EQ(log.find("-services="), std::string::npos) << "a known option is not reported";
     app::SetupRunLog(dir / "ferrovane");  // the start-up shut the log down
 }
 
