@@ -14,7 +14,7 @@ constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-service
 constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun", L"-verify", L"-summary"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
 // The modes without windows, which refuse what they do not know.
-constexpr std::wstring_view kStrictFlags[] = {L"-unattended", L"-dryrun"};
+constexpr std::wstring_view kStrictFlags[] = {L"-unattended", L"-dryrun", L"-verify"};
 constexpr std::wstring_view kStrictOptions[] = {L"-restore="};
 
 std::wstring Normalised(std::wstring_view arg) { return text::LowerAscii(text::Trim(arg)); }

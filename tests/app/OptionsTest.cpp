@@ -69,6 +69,7 @@ TEST(CheckCommandLine, OnlyTheModesWithoutWindowsRefuseUnknownArguments) {
         {{L"p", L" -UNATTENDED ", L"-dryrun", L"-sourc=/old"}, 2, {L"-sourc=/old"}},
         {{L"p", L"-dryrun", L"-bogus"}, 2, {L"-bogus"}},
         {{L"p", L"-restore=/x.zip", L"-bogus"}, 2, {L"-bogus"}},
+        {{L"p", L"-verify", L"-source=/old", L"-bogus"}, 2, {L"-bogus"}},
         {{L"p", L"-bogus", L"--help"}, 0, {L"-bogus"}},
         {{L"p", L"-unattended", L"-bogus", L"-h"}, 0, {L"-bogus"}},
     };
