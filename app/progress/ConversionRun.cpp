@@ -18,6 +18,7 @@
 #include "images/vxImageProc.h"
 #include "log/Log.h"
 #include "migration/IDBMigration.h"
+#include "platform/KillPoint.h"
 #include "plan/vxDatabaseProc.h"
 #include "services/vxServiceProc.h"
 #include "sqlite/CppSQLite3Exception.h"
@@ -194,6 +195,7 @@ bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& lab
         return view_.AddLine(line);
     });
     const bool stopped = dryRun_ || services_->Stop(name);
+    platform::KillPoint("stop");
     std::string error;
     if (!stopped) {
         error = fmt::format("stop service '{}' failed.", text::WideToUtf8(name));
@@ -312,6 +314,7 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
         } catch (...) {
             error = "strategy.execute: unknown error.";
         }
+        platform::KillPoint("step");
         if (!succeeded) logging::error("{}", error);
         report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
                     succeeded ? std::optional<std::uint64_t>(rows) : std::nullopt, error);
@@ -359,6 +362,7 @@ bool ConversionRun::ConvertImages() {
             }
             try {
                 const bool done = image->Convert();
+                platform::KillPoint("image");
                 if (done) ++converted;
                 report_.End(entry, done ? RunReport::kSuccess : RunReport::kSkipped);
             } catch (const std::exception& e) {
