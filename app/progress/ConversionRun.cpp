@@ -348,6 +348,10 @@ bool ConversionRun::ConvertImages() {
     }
     int converted = 0, errors = 0, refused = 0;
     if (images_) {
+        for (const auto& name : images_->AlreadyConverted()) {
+            const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(name)));
+            report_.End(entry, RunReport::kSkipped, std::nullopt, "image.xml exists: converted by an earlier run");
+        }
         for (const auto& image : images_->Refused()) {
             const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(image.name)));
             report_.End(entry, RunReport::kFailure, std::nullopt, image.error);
@@ -393,6 +397,8 @@ bool ConversionRun::ConvertImages() {
             logging::warn("\t{} images error.", errors);
         }
         view_.AddLine(ImageSummaryLine(converted));
+        if (images_ && !images_->AlreadyConverted().empty())
+            view_.AddLine(ImagesAlreadyConvertedLine(static_cast<int>(images_->AlreadyConverted().size())));
     }
     view_.SetProgressPosition(view_.ProgressUpper() / 100 * 95);
     pending_.clear();

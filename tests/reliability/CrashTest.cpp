@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "datapaths/Restore.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Profile.h"
+#include "tests/support/DbBuilder.h"
 #include "tests/reliability/UnattendedFixture.h"
 #include "tests/support/TempDir.h"
 #include "text/Encoding.h"
@@ -32,6 +34,14 @@ namespace reliability {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
 
 struct Finished {
     int code = -1;    // exit code; -1 when a signal ended it
@@ -121,6 +131,22 @@ protected:
             if (fs::path(name).extension() == ".db") databases[name] = std::move(bytes);
         return databases;
     }
+    // What the databases hold as SQLite shows it: each schema entry and each table's rows
+    // (sorted). Two conversions write the same rows into files whose bytes may still differ
+    // (SQLite's change counter and free pages).
+    std::map<std::string, std::vector<std::string>> Contents() const {
+        std::map<std::string, std::vector<std::string>> contents;
+        for (const auto& [name, unused] : Databases()) {
+            const testsupport::DbBuilder db(sample.configFolder / name);
+            contents[name] = db.Select("SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master ORDER BY name");
+            for (const std::string& table : db.Select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+                std::vector<std::string> rows = db.Select("SELECT * FROM \"" + table + "\"");
+                std::sort(rows.begin(), rows.end());
+                contents[name + " " + table] = std::move(rows);
+            }
+        }
+        return contents;
+    }
     std::string State(const wchar_t* service) const {
         return text::WideToUtf8(platform::GetProfileString(sample.serviceTable, service, L"state", L""));
     }
@@ -146,8 +172,8 @@ TEST_F(Crash, KilledAtEachPointNothingIsLost) {
 #endif
     const Finished reference = Run(ConvertArgs());
     ASSERT_EQ(reference.code, 0) << reference.All();
-    const FileBytes converted = Databases();
-    ASSERT_NE(converted, pristine);
+    const auto converted = Contents();
+    ASSERT_FALSE(Databases() == pristine);
 
     struct Case {
         const char* killAt;
@@ -180,10 +206,10 @@ TEST_F(Crash, KilledAtEachPointNothingIsLost) {
         }
 
         const Finished again = Run(ConvertArgs());
-        // Images converted before the crash are converted no more; only the databases count.
-        EXPECT_NE(again.code, 2) << again.All();
+        // Images converted before the crash are left as they are; the run still succeeds.
+        EXPECT_EQ(again.code, 0) << again.All();
         EXPECT_NE(again.out.find("转换日志"), std::string::npos) << again.All();
-        EXPECT_TRUE(Databases() == converted) << "the conversion after the crash differs from one never interrupted";
+        EXPECT_TRUE(Contents() == converted) << "the conversion after the crash differs from one never interrupted";
         EXPECT_EQ(States(), kRunning);
     }
 }
@@ -214,6 +240,39 @@ TEST_F(Crash, TwoRunsStartedTogetherOneConvertsTheOtherIsRefused) {
         EXPECT_NE(log.find("convert images:"), std::string::npos) << log;
         EXPECT_EQ(log.find('\0'), std::string::npos) << "the log was emptied while it was written";
     }
+}
+
+// The operator clicks again, an installer retries: a conversion of an installation that was
+// converted already. Every step runs again and writes the same rows over themselves (REPLACE
+// on the keys, or a table emptied and refilled); the images, whose image.xml exists, are
+// left alone and said so; the outcome is success.
+TEST_F(Crash, ASecondConversionDuplicatesAndLosesNothing) {
+    const Finished first = Run(ConvertArgs());
+    ASSERT_EQ(first.code, 0) << first.All();
+    const auto once = Contents();
+    const FileBytes images = FolderFiles(sample.driveRoot / "kimage" / "win7");
+
+    const Finished second = Run(ConvertArgs());
+    ASSERT_EQ(second.code, 0) << second.All();
+    EXPECT_TRUE(Contents() == once) << "a second conversion changed what the databases hold";
+    EXPECT_TRUE(FolderFiles(sample.driveRoot / "kimage" / "win7") == images);
+    EXPECT_EQ(States(), kRunning);
+
+    // The same step lines with the same row counts; the image lines tell what happened.
+    const std::vector<std::string> a = Lines(first.out), b = Lines(second.out);
+    ASSERT_GE(a.size(), 3u + 33u);
+    for (size_t i = 3; i < a.size() && a[i].rfind("转换 ", 0) == 0; ++i) EXPECT_EQ(b.at(i), a[i]);
+    EXPECT_NE(first.out.find("\n成功转换3个镜像\n转换成功\n"), std::string::npos) << first.out;
+    EXPECT_NE(second.out.find("\n成功转换0个镜像\n3个镜像此前已转换，未改动\n转换成功\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.err.find("image.xml' already exists."), std::string::npos) << second.err;
+
+    // Each run kept its own way back: the first archive still holds the databases as the
+    // sample wrote them.
+    std::vector<fs::path> archives = BackupArchives(sample.configFolder);
+    ASSERT_EQ(archives.size(), 2u);
+    std::sort(archives.begin(), archives.end());
+    const FileBytes entries = ArchiveEntries(archives.front());
+    for (const auto& [name, bytes] : pristine) EXPECT_TRUE(entries.count(name) && entries.at(name) == bytes) << name;
 }
 
 }  // namespace
