@@ -64,7 +64,9 @@ std::string Settle(const fs::path& db) {
     if (sqlite3_open_v2(text::PathToUtf8(db).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         error = connection ? sqlite3_errmsg(connection) : "cannot open";
     } else {
-        sqlite3_busy_timeout(connection, 5000);
+        // The services are stopped: a reader that still holds the database after a second
+        // is not going to let go.
+        sqlite3_busy_timeout(connection, 1000);
         int busy = -1, log = -1, done = -1;
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(connection, "PRAGMA wal_checkpoint(TRUNCATE);", -1, &statement, nullptr) == SQLITE_OK &&
