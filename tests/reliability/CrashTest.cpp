@@ -97,6 +97,9 @@ private:
 class Crash : public testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer build does not build the program; a dozen runs of it would be slow there";
+#endif
         const fs::path built = platform::ExecutablePath().parent_path() / "ferrovane";
         ASSERT_TRUE(fs::is_regular_file(built)) << built << " is not built";
         // A copy of its own: the run log and the report go beside the program.
@@ -167,9 +170,6 @@ const std::vector<std::string> kRunning = {"running", "running", "running"};
 // or, when it died before its archive was complete, the conversion again. Either way the
 // databases end as one conversion that was never interrupted leaves them.
 TEST_F(Crash, KilledAtEachPointNothingIsLost) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a dozen runs of the program; the normal build covers the crash points";
-#endif
     const Finished reference = Run(ConvertArgs());
     ASSERT_EQ(reference.code, 0) << reference.All();
     const auto converted = Contents();
