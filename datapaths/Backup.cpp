@@ -1,6 +1,8 @@
 // The zip backup of a location's files, made before the conversion changes them.
 #include <minizip/zip.h>
+#include <sqlite3.h>
 
+#include <fmt/format.h>
 
 #include <fstream>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include "datapaths/BackupCheck.h"
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
+#include "platform/KillPoint.h"
 #include "platform/PathFunctions.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -40,17 +43,74 @@ bool AddEntry(zipFile archive, const std::string& entryName, std::ifstream& sour
     return ok;
 }
 
+bool NonEmptyFile(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
+}
+
+// A database whose committed rows are not all in its own file yet: a -wal file (a writer
+// in WAL mode that was killed before its checkpoint) or a hot -journal beside it. Copying
+// the file alone would leave those rows out, or keep rows never committed.
+bool HasSideFile(const fs::path& db) {
+    return NonEmptyFile(fs::path(db) += "-wal") || NonEmptyFile(fs::path(db) += "-journal");
+}
+
+// Lets SQLite bring the database file to what SQLite shows: a hot journal is rolled back
+// on the first read, the WAL is checkpointed into the file and truncated. What the database
+// holds does not change. An error text, or empty when the file alone holds the database.
+std::string Settle(const fs::path& db) {
+    sqlite3* connection = nullptr;
+    std::string error;
+    if (sqlite3_open_v2(text::PathToUtf8(db).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = connection ? sqlite3_errmsg(connection) : "cannot open";
+    } else {
+        // The services are stopped: a reader that still holds the database after a second
+        // is not going to let go.
+        sqlite3_busy_timeout(connection, 1000);
+        int busy = -1, log = -1, done = -1;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, "PRAGMA wal_checkpoint(TRUNCATE);", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            busy = sqlite3_column_int(statement, 0);
+            log = sqlite3_column_int(statement, 1);
+            done = sqlite3_column_int(statement, 2);
+        } else {
+            error = sqlite3_errmsg(connection);
+        }
+        sqlite3_finalize(statement);
+        if (error.empty() && (busy != 0 || log != done))
+            error = fmt::format("checkpoint incomplete ({} of {} frames; another connection holds it)", done, log);
+        if (error.empty() &&
+            sqlite3_exec(connection, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            error = sqlite3_errmsg(connection);
+    }
+    sqlite3_close(connection);
+    if (error.empty() && NonEmptyFile(fs::path(db) += "-wal")) error = "its -wal file is still there";
+    return error;
+}
+
 }  // namespace
 
 bool GameDBPath::Backup() const {
     logging::info("backup database in '{}', first.", text::PathToUtf8(folder_));
 
-    const fs::path archivePath = BackupArchivePath(folder_);
+    fs::path firstName;
+    const fs::path archivePath = CreateBackupArchiveFile(folder_, firstName);
+    if (archivePath.empty()) {
+        logging::error("can not open archive file: '{}'.", text::PathToUtf8(firstName));
+        return false;
+    }
     std::string archiveText = text::PathToUtf8(archivePath);
+    if (archivePath != firstName)
+        logging::warn("archive file '{}' exists already and is kept; this backup goes to '{}'.",
+                      text::PathToUtf8(firstName), archiveText);
 
+    // The file just made is ours and empty: creating over it replaces nothing.
     zipFile archive = zipOpen(archiveText.c_str(), APPEND_STATUS_CREATE);
     if (!archive) {
         logging::error("can not open archive file: '{}'.", archiveText);
+        std::error_code ec;
+        fs::remove(archivePath, ec);
         return false;
     }
 
@@ -59,6 +119,15 @@ bool GameDBPath::Backup() const {
     for (const auto& [name, file] : files_) {
         if (!platform::IsRegularFile(file)) continue;
         std::string fileText = text::PathToUtf8(file);
+        if (file.extension() == ".db" && HasSideFile(file)) {
+            const std::string error = Settle(file);
+            if (!error.empty()) {
+                logging::error("database '{}' cannot be backed up as SQLite holds it: {}.", fileText, error);
+                complete = false;
+                break;
+            }
+            logging::info("database '{}' checkpointed before its backup.", fileText);
+        }
         std::ifstream source(file, std::ios::binary);
         if (!source.is_open()) {
             logging::error("open db file failed: '{}'.", fileText);
@@ -71,6 +140,7 @@ bool GameDBPath::Backup() const {
             break;
         }
         logging::info("add db file '{}' to archive file.", fileText);
+        platform::KillPoint("backup");
     }
 
     if (zipClose(archive, nullptr) != ZIP_OK && complete) {

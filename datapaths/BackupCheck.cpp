@@ -1,11 +1,16 @@
 #include "datapaths/BackupCheck.h"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "log/RunTimestamp.h"
@@ -90,10 +95,49 @@ std::string ReadEntry(unzFile file, ArchiveEntry& entry, ArchiveSink* sink, std:
 
 }  // namespace
 
-fs::path BackupArchivePath(const fs::path& folder) {
+namespace {
+
+fs::path Named(const fs::path& folder) {
     fs::path named = folder;
     if (named.filename().empty() || named.filename().stem().empty()) named = named.parent_path();
-    return folder / fmt::format("{:s}-backup{:s}.zip", text::PathToUtf8(named.filename()), logging::RunTimestamp());
+    return named;
+}
+
+// The n-th candidate name (n from 1) of a backup archive of `folder`.
+std::string ArchiveName(const fs::path& folder, int n) {
+    const std::string base = text::PathToUtf8(Named(folder).filename()) + "-backup" + logging::RunTimestamp();
+    return n == 1 ? base + ".zip" : fmt::format("{}-{}.zip", base, n);
+}
+
+std::mutex madeLock;
+std::map<fs::path, std::string> made;  // folder (without trailing separator) -> archive name
+
+}  // namespace
+
+fs::path BackupArchivePath(const fs::path& folder) {
+    std::lock_guard lock(madeLock);
+    const auto it = made.find(Named(folder));
+    return folder / (it != made.end() ? it->second : ArchiveName(folder, 1));
+}
+
+fs::path CreateBackupArchiveFile(const fs::path& folder, fs::path& firstName) {
+    firstName = folder / ArchiveName(folder, 1);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = ArchiveName(folder, n);
+        const fs::path path = folder / name;
+        // O_EXCL: an archive that exists, even one made a moment ago by another process, is
+        // never opened for writing.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            std::lock_guard lock(madeLock);
+            made[Named(folder)] = name;
+            return path;
+        }
+        std::error_code ec;
+        if (errno != EEXIST || !fs::is_regular_file(path, ec)) return {};
+    }
+    return {};
 }
 
 ArchiveCheck ReadArchive(const fs::path& archive, ArchiveSink* sink) {

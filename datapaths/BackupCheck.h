@@ -15,10 +15,18 @@
 
 namespace datapaths {
 
-// The archive that GameDBPath::Backup writes for a location whose folder is `folder`:
-// "<folder name>-backup<run timestamp>.zip" inside `folder` (a trailing separator of the
-// folder does not count as its name).
+// The archive of this run's backup of `folder`: the one GameDBPath::Backup last made for
+// it in this process, else the name it tries first, "<folder name>-backup<run timestamp>.zip"
+// inside `folder` (a trailing separator of the folder does not count as its name).
 std::filesystem::path BackupArchivePath(const std::filesystem::path& folder);
+
+// Creates the empty file of a new backup archive of `folder` without replacing anything:
+// "<folder name>-backup<run timestamp>.zip", or, when an archive of that name exists (a run
+// started in the same second), "...-backup<run timestamp>-2.zip", "-3" and so on; every
+// such name is one a restore accepts. Remembers it for BackupArchivePath. Returns an empty
+// path when no file could be created (anything but a file holding the name, no rights),
+// with `firstName` set to the name tried first.
+std::filesystem::path CreateBackupArchiveFile(const std::filesystem::path& folder, std::filesystem::path& firstName);
 
 struct ArchiveEntry {
     std::string name;         // as stored in the archive (UTF-8 here)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "log/Log.h"
+#include "platform/KillPoint.h"
 #include "text/PathText.h"
 
 namespace datapaths {
@@ -137,6 +138,7 @@ RestoreResult RestoreArchive(const fs::path& archive, const fs::path& folder) {
         file.ok = file.error.empty();
         if (file.ok) {
             logging::info("restored '{}' from archive file.", text::PathToUtf8(folder / entry.name));
+            platform::KillPoint("restore");
         } else {
             std::error_code ec;
             fs::remove(folder / (entry.name + ".restoring"), ec);

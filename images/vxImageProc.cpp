@@ -173,7 +173,14 @@ bool vxImageProc::LoadFolder(const fs::path& folder, const RowMap& row, const Ro
     logging::info("load image folder: {}", text::PathToUtf8(folder));
     try {
         auto image = std::make_shared<ImageTransition>(folder);
-        if (!image->Load(row, restorePoints)) return false;
+        if (!image->Load(row, restorePoints)) {
+            // A second run on a converted installation: nothing to do here, and nothing wrong.
+            if (platform::PathFileExists(folder / "image.xml")) {
+                alreadyConverted_.push_back(text::PathToWide(folder.filename()));
+                return true;
+            }
+            return false;
+        }
         images_.push_back(std::move(image));
         return true;
     } catch (const std::exception& e) {

@@ -57,6 +57,9 @@ public:
     // The rows refused by LoadKimage and LoadFolder (missing folder, invalid id, unusable
     // description), in row order; an image converted before is not refused.
     const std::vector<RefusedImage>& Refused() const { return refused_; }
+    // The images whose folder holds an image.xml already (converted by an earlier run), by
+    // folder name, in row order: neither loaded nor refused, and no failure of LoadKimage.
+    const std::vector<std::wstring>& AlreadyConverted() const { return alreadyConverted_; }
     const std::filesystem::path& ImageRoot() const { return imageRoot_; }
 
 private:
@@ -68,6 +71,7 @@ private:
     std::filesystem::path imageRoot_;  // empty until FindImagePath found the drive
     std::vector<std::shared_ptr<ImageTransition>> images_;
     std::vector<RefusedImage> refused_;
+    std::vector<std::wstring> alreadyConverted_;
 };
 
 }  // namespace images

@@ -18,7 +18,10 @@
 #include "app/console/RestoreRun.h"
 #include "app/console/Summary.h"
 #include "app/progress/ConversionRun.h"
+#include "app/progress/RunLock.h"
 #include "log/Log.h"
+#include "platform/InstallationLock.h"
+#include "platform/PathFunctions.h"
 #include "platform/Terminal.h"
 #include "services/ServiceFunctions.h"
 #include "services/vxServiceProc.h"
@@ -50,10 +53,39 @@ bool InstallationFound() {
 }  // namespace
 
 int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions& options) {
+    // The lock comes first, before the run log: two runs started in the same second share the
+    // log's name, and a refused run must not even empty the log of the run that holds it.
+    // Declared before the controller, so that the services start again before it is released.
+    platform::InstallationLock lock;
+    std::shared_ptr<services::vxServiceProc> controller;
+    std::filesystem::path lockedFolder;
+    if (RestoreRequested()) {
+        std::error_code ec;
+        const std::filesystem::path archive = text::WideToPath(GetCommandLineOption(L"-restore="));
+        if (!archive.empty()) lockedFolder = std::filesystem::absolute(archive, ec).parent_path();
+        if (!platform::IsDirectory(lockedFolder)) lockedFolder.clear();
+    } else {
+        // Detection only; the run stops and restarts the services through this controller,
+        // so the installation locked is the one converted.
+        controller = std::make_shared<services::vxServiceProc>(ServiceControlFor(CurrentRunOptions()),
+                                                                 platform::SystemClock());
+        lockedFolder = progress::ConfigFolderOf(controller->installFolder);
+    }
+    lock = progress::LockInstallation(lockedFolder, platform::InstallationLock::Mode::Exclusive);
+    if (lock.GetStatus() == platform::InstallationLock::Status::Busy) {
+        err << ConsoleText(progress::InstallationBusyText(lock)) << "\n";
+        return 2;
+    }
+
     if (options.logBeside.empty())
         SetupRunLog();
     else
         SetupRunLog(options.logBeside);
+    if (lock.Held())
+        logging::info("'{}' locked for this run.", text::PathToUtf8(lockedFolder));
+    else if (!lockedFolder.empty())
+        logging::warn("cannot lock '{}': {}; the run goes on without the lock.", text::PathToUtf8(lockedFolder),
+                      lock.Error());
 
     if (!InstallationFound()) {
         err << ConsoleText(L"未检测到Tarvolt2018版服务，无法继续转换数据。\r\n点击[确定]退出。") << "\n";
@@ -87,13 +119,9 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
 
     // A dry run converts copies; they outlive the run, whose plan and images point into them.
     const bool dryRun = HasCommandLineFlag(L"-dryrun");
-    std::shared_ptr<services::vxServiceProc> controller;
     std::optional<DryRunCopies> copies;
     if (dryRun) {
         logging::info("dry run: the conversion works on copies; no service is stopped and no file changed.");
-        // Detection only: a dry run stops nothing, so the controller has nothing to restart.
-        controller = std::make_shared<services::vxServiceProc>(ServiceControlFor(CurrentRunOptions()),
-                                                                 platform::SystemClock());
         try {
             copies.emplace(text::WideToPath(source), text::WideToPath(controller->installFolder));
         } catch (const std::exception& e) {
@@ -114,9 +142,9 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
         progress::ConversionRun run(view);
         run.SetTickMs(options.tickMs);
         run.SetSource(source);
+        run.SetServiceFactory([controller] { return controller; });
         if (copies) {
             run.SetDryRun(true);
-            run.SetServiceFactory([controller] { return controller; });
             run.SetSource(text::PathToWide(copies->Source()));
             run.SetInstallFolder(text::PathToWide(copies->InstallFolder()));
         }
@@ -140,9 +168,10 @@ int RunUnattended(std::ostream& out, std::ostream& err, const UnattendedOptions&
             out << "运行报告: " << text::PathToUtf8(run.ReportPath()) << "\n";
         out << std::flush;
         CloseRunLog();
-        // Leaving this scope releases the run, whose service controller starts every
+        // Leaving this scope releases the run; the controller, released last, starts every
         // service it stopped.
     }
+    controller.reset();
     return success ? 0 : 1;
 }
 

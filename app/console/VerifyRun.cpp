@@ -8,10 +8,10 @@
 #include "app/Options.h"
 #include "app/RunLog.h"
 #include "app/RunOptions.h"
+#include "app/progress/RunLock.h"
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
 #include "platform/Clock.h"
-#include "platform/ReaderLock.h"
 #include "services/vxServiceProc.h"
 #include "text/Encoding.h"
 #include "text/PathText.h"
@@ -19,9 +19,6 @@
 
 namespace app::console {
 namespace {
-
-// The lock file of the one-run-at-a-time rule, in the 2018 config folder.
-constexpr const char* kLockFile = "ferrovane.lock";
 
 int Check(std::ostream& out, std::ostream& err) {
     if (HasCommandLineFlag(L"-dryrun") || !GetCommandLineOption(L"-restore=").empty()) {
@@ -48,10 +45,15 @@ int Check(std::ostream& out, std::ostream& err) {
         return 2;
     }
 
-    std::string why;
-    const auto lock = platform::ReaderLock::TryAcquire(location.Folder() / kLockFile, why);
-    if (!lock) {
-        err << "另一个运行正在使用 " << text::PathToUtf8(location.Folder()) << "，无法核对: " << why << "\n";
+    // A reader: other verifications may run beside it, a conversion may not.
+    const platform::InstallationLock lock =
+        progress::LockInstallation(location.Folder(), platform::InstallationLock::Mode::Shared);
+    if (lock.GetStatus() == platform::InstallationLock::Status::Busy) {
+        err << text::WideToUtf8(progress::InstallationBusyText(lock)) << "\n";
+        return 2;
+    }
+    if (!lock.Held()) {
+        err << "无法锁定 " << text::PathToUtf8(location.Folder()) << "，无法核对: " << lock.Error() << "\n";
         return 2;
     }
 

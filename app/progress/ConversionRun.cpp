@@ -18,6 +18,7 @@
 #include "images/vxImageProc.h"
 #include "log/Log.h"
 #include "migration/IDBMigration.h"
+#include "platform/KillPoint.h"
 #include "plan/vxDatabaseProc.h"
 #include "services/vxServiceProc.h"
 #include "sqlite/CppSQLite3Exception.h"
@@ -194,6 +195,7 @@ bool ConversionRun::RunStopJob(const std::wstring& name, const std::wstring& lab
         return view_.AddLine(line);
     });
     const bool stopped = dryRun_ || services_->Stop(name);
+    platform::KillPoint("stop");
     std::string error;
     if (!stopped) {
         error = fmt::format("stop service '{}' failed.", text::WideToUtf8(name));
@@ -314,6 +316,7 @@ bool ConversionRun::RunDatabaseJob(const Steps& steps) {
         } catch (...) {
             error = "strategy.execute: unknown error.";
         }
+        platform::KillPoint("step");
         if (!succeeded) logging::error("{}", error);
         if (step->rowCounts) report_.SetCounts(entry, *step->rowCounts);
         report_.End(entry, succeeded ? RunReport::kSuccess : RunReport::kFailure,
@@ -348,6 +351,10 @@ bool ConversionRun::ConvertImages() {
     }
     int converted = 0, errors = 0, refused = 0;
     if (images_) {
+        for (const auto& name : images_->AlreadyConverted()) {
+            const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(name)));
+            report_.End(entry, RunReport::kSkipped, std::nullopt, "image.xml exists: converted by an earlier run");
+        }
         for (const auto& image : images_->Refused()) {
             const int entry = report_.Begin(RunReport::Action(RunReport::Kind::Image, text::WideToUtf8(image.name)));
             report_.End(entry, RunReport::kFailure, std::nullopt, image.error);
@@ -362,6 +369,7 @@ bool ConversionRun::ConvertImages() {
             }
             try {
                 const bool done = image->Convert();
+                platform::KillPoint("image");
                 if (done) ++converted;
                 report_.End(entry, done ? RunReport::kSuccess : RunReport::kSkipped);
             } catch (const std::exception& e) {
@@ -392,6 +400,8 @@ bool ConversionRun::ConvertImages() {
             logging::warn("\t{} images error.", errors);
         }
         view_.AddLine(ImageSummaryLine(converted));
+        if (images_ && !images_->AlreadyConverted().empty())
+            view_.AddLine(ImagesAlreadyConvertedLine(static_cast<int>(images_->AlreadyConverted().size())));
     }
     view_.SetProgressPosition(view_.ProgressUpper() / 100 * 95);
     pending_.clear();

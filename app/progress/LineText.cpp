@@ -29,6 +29,10 @@ std::wstring ImageSummaryLine(int converted) {
     return FormatString(L"成功转换%d个镜像", static_cast<long long>(converted));
 }
 
+std::wstring ImagesAlreadyConvertedLine(int count) {
+    return FormatString(L"%d个镜像此前已转换，未改动", static_cast<long long>(count));
+}
+
 std::wstring DryRunStopResult() { return L"未停止（试运行）"; }
 
 std::wstring BackupCheckLine(std::wstring_view archiveName) {

@@ -21,6 +21,8 @@ std::wstring ActionResult(bool succeeded);
 std::wstring HaltLine();
 // "成功转换N个镜像".
 std::wstring ImageSummaryLine(int converted);
+// After the summary, when images were converted by an earlier run and left as they are.
+std::wstring ImagesAlreadyConvertedLine(int count);
 // The result of a stop line in a dry run, which stops nothing.
 std::wstring DryRunStopResult();
 // The line shown when the backup archive does not read back complete, with its file name.

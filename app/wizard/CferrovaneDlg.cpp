@@ -14,6 +14,7 @@
 #include "app/RunOptions.h"
 #include "app/Strings.h"
 #include "app/WizardMessages.h"
+#include "app/progress/RunLock.h"
 #include "app/progress/RunReport.h"
 #include "app/wizard/CLinkCtrl.h"
 #include "app/wizard/CStaticEx.h"
@@ -22,7 +23,10 @@
 #include "app/wizard/Prompts.h"
 #include "app/wizard/WinText.h"
 #include "app/wizard/WizardResources.h"
+#include "log/Log.h"
+#include "platform/Clock.h"
 #include "services/ServiceFunctions.h"
+#include "services/vxServiceProc.h"
 #include "text/PathText.h"
 
 namespace app::wizard {
@@ -144,8 +148,28 @@ void CferrovaneDlg::OnNext() {
     intptr_t copied = 0;
     if (page_) copied = page_->SendMessage(WM_WIZARD_GET_SOURCE, kSourceBufferChars, reinterpret_cast<intptr_t>(buffer));
     if (copied < 1 || buffer[0] == L'\0') return;
+    // One run at a time per installation: asked before the confirmation, so that the operator
+    // learns of another run before confirming. Held until the wizard ends, when the services
+    // have started again.
+    if (!installationLock_.Held()) {
+        const services::vxServiceProc detected(ServiceControlFor(CurrentRunOptions()), platform::SystemClock());
+        const std::filesystem::path folder = progress::ConfigFolderOf(detected.installFolder);
+        installationLock_ = progress::LockInstallation(folder, platform::InstallationLock::Mode::Exclusive);
+        if (installationLock_.GetStatus() == platform::InstallationLock::Status::Busy) {
+            logging::warn("'{}' is locked by another run (process {}); this run is refused.",
+                          text::PathToUtf8(folder), installationLock_.HolderPid());
+            CurrentPrompts().MessageBox(this, progress::InstallationBusyText(installationLock_), caption,
+                                        MB_OK | MB_ICONWARNING);
+            return;
+        }
+        if (!installationLock_.Held() && !folder.empty())
+            logging::warn("cannot lock '{}': {}; the run goes on without the lock.", text::PathToUtf8(folder),
+                          installationLock_.Error());
+    }
     if (CurrentPrompts().MessageBox(this, LoadString(IDS_CONFIRM_CONVERT), caption, MB_OKCANCEL | MB_ICONINFORMATION) !=
         IDOK) {
+        // Back on the start page nothing runs: another run may have the installation now.
+        installationLock_.Release();
         return;
     }
 

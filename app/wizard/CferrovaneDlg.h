@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/wizard/CDialog.h"
+#include "platform/InstallationLock.h"
 
 class QLabel;
 
@@ -48,6 +49,8 @@ private:
     int pageId_ = kStartPage;
     int failed_ = 0;
     QLabel* banner_ = nullptr;
+    // The installation's lock, from the confirmed Next to the end (released after the page).
+    platform::InstallationLock installationLock_;
     std::shared_ptr<CDialog> page_;
 };
 

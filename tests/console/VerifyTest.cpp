@@ -1,13 +1,12 @@
 // -summary after an unattended run, and -verify after a conversion, on the sample
 // installation's real files.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "app/console/DryRunCopies.h"
 #include "app/console/VerifyRun.h"
 #include "migration/IDBMigration.h"
 #include "plan/vxDatabaseProc.h"
+#include "platform/InstallationLock.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "tests/console/UnattendedFixture.h"
 #include "text/Encoding.h"
@@ -204,18 +203,17 @@ TEST_F(Verify, AgreesWithADryRunOnItsCopies) {
 }
 
 TEST_F(Verify, CannotRunWhileAnotherRunHoldsTheInstallation) {
-    const fs::path lockFile = installation.configFolder / "ferrovane.lock";
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(RunVerify(), 2) << out;
-    EXPECT_NE(err.find(installation.configFolder.string()), std::string::npos) << err;
-    ::close(fd);
+    using platform::InstallationLock;
+    {
+        const InstallationLock run = InstallationLock::TryAcquire(installation.configFolder, InstallationLock::Mode::Exclusive);
+        ASSERT_TRUE(run.Held());
+        EXPECT_EQ(RunVerify(), 2) << out;
+        EXPECT_NE(err.find(installation.configFolder.string()), std::string::npos) << err;
+    }
     // Another reader does not stop it.
-    const int reader = ::open(lockFile.c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+    const InstallationLock reader = InstallationLock::TryAcquire(installation.configFolder, InstallationLock::Mode::Shared);
+    ASSERT_TRUE(reader.Held());
     EXPECT_EQ(RunVerify(), 1) << err;
-    ::close(reader);
 }
 
 TEST_F(Verify, CannotRunWithoutSourceOrWithAnotherMode) {

@@ -157,17 +157,30 @@ TEST_F(BackupTest, AddsTheOptionalFilesWhenPresentAndLogsEachOne) {
     EXPECT_EQ(text.find("local_icon' to archive"), std::string::npos) << text;
 }
 
-TEST_F(BackupTest, ASecondBackupReplacesTheArchive) {
-    WriteFile(ArchivePath(), "not an archive at all");
+// Two backups within one run timestamp (another run started in the same second): the
+// archive of that name may hold the databases as they were before the first run, and is
+// never replaced; each later backup takes the next free number.
+TEST_F(BackupTest, ASecondBackupNeverReplacesAnArchive) {
+    WriteFile(ArchivePath(), "an archive of an earlier run");
     Game18DBPath location(root_ / "srv");
+    LogCapture log;
 
     EXPECT_TRUE(location.Backup());
     fs::remove(config() / "vxservice.db");
     EXPECT_TRUE(location.Backup());
 
-    Archive archive = ReadArchive(ArchivePath());
-    EXPECT_EQ(Names(archive),
+    const std::string stem = ArchivePath().stem().string();
+    const fs::path second = config() / (stem + "-2.zip"), third = config() / (stem + "-3.zip");
+    EXPECT_EQ(ReadFile(ArchivePath()), "an archive of an earlier run");
+    EXPECT_EQ(Names(ReadArchive(second)),
+              (std::vector<std::string>{"ksafe.db", "vxdiskless.db", "vxgamemgr.db", "vxpudisk.db", "vxservice.db"}));
+    EXPECT_EQ(Names(ReadArchive(third)),
               (std::vector<std::string>{"ksafe.db", "vxdiskless.db", "vxgamemgr.db", "vxpudisk.db"}));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("[warning] archive file '" + Show(ArchivePath()) + "' exists already and is kept; this backup goes to '" +
+                        Show(second) + "'."),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(BackupTest, AnArchiveThatCannotBeCreatedIsReported) {
