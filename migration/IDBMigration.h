@@ -75,6 +75,10 @@ public:
     // The tables whose rows this step writes (copies from old data), for a check that
     // compares them later; empty for a step that only changes rows others wrote.
     virtual std::vector<WrittenTable> WrittenTables() const { return {}; }
+    // The columns that identify a row this step writes, where the target's own key is a
+    // number the step assigns (so the same row may get another key in another database);
+    // empty: the target's key identifies it.
+    virtual std::vector<std::string> RowIdentity() const { return {}; }
 
     std::string name;      // display name; empty for a step the runner does not list
     TextPair dbPaths;      // UTF-8 or code page 936; opened through text::ToUtf8

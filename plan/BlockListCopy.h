@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "migration/DBMigrTable.h"
 
@@ -23,6 +24,8 @@ public:
                   migration::FieldMap fieldMap, std::string where, std::string nameColumn);
 
     std::uint32_t Migrate() override;
+    // A rule is its name: the id it lands under depends on what the target already held.
+    std::vector<std::string> RowIdentity() const override { return {nameColumn}; }
 
     std::string nameColumn;
 };

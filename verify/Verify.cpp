@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -287,6 +288,7 @@ struct Target {
     std::string path;   // scratch database or folder (UTF-8)
     std::string table;  // empty: a folder
     std::vector<std::string> keyColumns;
+    std::vector<std::string> assignedColumns;  // the table's key, where the step assigns it: not compared
     std::map<std::string, Key> keys;  // written by the step: key id -> key (files: path -> path)
     std::string error;
 };
@@ -345,6 +347,9 @@ void Compare(StepCheck& check, const std::vector<std::string>& columns, Db& scra
         } else {
             ++check.found;
             for (const std::string& column : columns) {
+                if (std::any_of(target.assignedColumns.begin(), target.assignedColumns.end(),
+                                [&](const std::string& a) { return text::EqualsIgnoringAsciiCase(a, column); }))
+                    continue;
                 const std::string lower = text::LowerAscii(column);
                 auto want = expected->find(lower);
                 auto have = found->find(lower);
@@ -423,12 +428,16 @@ Result Verify(const fs::path& source, const fs::path& installFolder, const platf
     std::vector<Target> targets;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         for (const auto& [path, table] : steps[i]->WrittenTables()) {
-            Target target{i, path, table, {}, {}, {}};
+            Target target{i, path, table, {}, {}, {}, {}};
             if (!table.empty()) {
                 Db db;
                 Open(db, fs::path(path), false);
                 if (auto name = CatalogueName(db, table)) {
                     target.keyColumns = KeyColumns(db, *name);
+                    if (const auto identity = steps[i]->RowIdentity(); !identity.empty()) {
+                        target.assignedColumns = target.keyColumns;
+                        target.keyColumns = identity;
+                    }
                     char* error = nullptr;
                     if (sqlite3_exec(db.handle, ("DELETE FROM " + Quote(*name) + ";").c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
                         const std::string text = error ? error : "";
