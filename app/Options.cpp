@@ -6,7 +6,8 @@
 namespace app {
 namespace {
 
-constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore="};
+constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore=",
+                                               L"-logdir="};
 constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
 
@@ -54,7 +55,9 @@ std::string UsageText() {
            "                    a damaged archive changes nothing; exit 0 restored, 1 failed,\n"
            "                    2 no such archive at that path\n"
            "\n"
-           "Every run writes its log and a report of its actions (.json, same name) beside the program.\n"
+           "Every run writes its log and a report of its actions (.json, same name) beside the program,\n"
+           "or in /var/log/ferrovane when the program is installed under /usr.\n"
+           "  -logdir=DIR       write the log and the report into DIR instead\n"
            "  -services=FILE    control the services listed in a service table file, not systemd\n"
            "  -drive=X:DIR      the folder that drive letter X of the old data means (default /mnt/x)\n";
 }

@@ -13,6 +13,7 @@ RunOptions ParseRunOptions(const std::vector<std::wstring>& arguments) {
     options.drives = platform::DriveMap::FromOptions(OptionValues(arguments, L"-drive="));
     options.unattended = HasFlag(arguments, L"-unattended");
     options.dryRun = HasFlag(arguments, L"-dryrun");
+    options.logDir = text::WideToPath(FirstOptionValue(arguments, L"-logdir="));
     return options;
 }
 

@@ -19,6 +19,7 @@ struct RunOptions {
     platform::DriveMap drives;              // "-drive=X:DIR", repeatable, the first per letter wins
     bool unattended = false;                // "-unattended"
     bool dryRun = false;                    // "-dryrun"
+    std::filesystem::path logDir;           // "-logdir=DIR": where the run log and report go; empty: the rule
 };
 
 // The options of `arguments` (argv[0] first), by the option reader's rules.
