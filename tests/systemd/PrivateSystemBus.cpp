@@ -127,6 +127,10 @@ PrivateSystemBus::PrivateSystemBus(const std::vector<MockUnit>& units, bool with
         previousAddress_ = previous;
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
+    if (!WaitForConnection()) {
+        ADD_FAILURE() << "dbus-daemon does not accept connections: " << testsupport::ReadFile(dir_ / "dbus-daemon.out");
+        return;
+    }
     if (!withManager) {
         ready_ = true;
         return;
@@ -158,6 +162,20 @@ PrivateSystemBus::~PrivateSystemBus() {
 bool PrivateSystemBus::WaitForSocket() {
     for (int i = 0; i < 1000; ++i) {
         if (std::filesystem::exists(dir_ / "system_bus_socket")) return true;
+        if (Exited(daemon_)) {
+            daemon_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+bool PrivateSystemBus::WaitForConnection() {
+    // The socket appears when the daemon binds it, a moment before it listens.
+    for (int i = 0; i < 1000; ++i) {
+        Bus bus;
+        if (sd_bus_open_system(&bus.bus) >= 0) return true;
         if (Exited(daemon_)) {
             daemon_ = -1;
             return false;

@@ -44,6 +44,7 @@ public:
 
 private:
     bool WaitForSocket();
+    bool WaitForConnection();
     bool WaitForManager();
 
     testsupport::TempDir dir_;
