@@ -10,7 +10,8 @@
 namespace app {
 namespace {
 
-constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore="};
+constexpr std::wstring_view kValueOptions[] = {L"-source=", L"-log=", L"-services=", L"-drive=", L"-restore=",
+                                               L"-logdir="};
 constexpr std::wstring_view kFlags[] = {L"-unattended", L"-dryrun", L"-verify", L"-summary"};
 constexpr std::wstring_view kHelp[] = {L"--help", L"-help", L"-h", L"-?", L"/?"};
 // The modes without windows, which refuse what they do not know.
@@ -90,9 +91,11 @@ std::string UsageText() {
            "                    changing nothing: no service is stopped, every database is opened\n"
            "                    read-only; one line per step that copies rows (expected, found,\n"
            "                    missing, different) and the first missing or different keys;\n"
-           "                    exit 0 all there, 1 something missing or different, 2 cannot run"
+           "                    exit 0 all there, 1 something missing or different, 2 cannot run\n"
            "\n"
-           "Every run writes its log and a report of its actions (.json, same name) beside the program.\n"
+           "Every run writes its log and a report of its actions (.json, same name) beside the program,\n"
+           "or in /var/log/ferrovane when the program is installed under /usr.\n"
+           "  -logdir=DIR       write the log and the report into DIR instead\n"
            "  -services=FILE    control the services listed in a service table file, not systemd\n"
            "  -drive=X:DIR      the folder that drive letter X of the old data means (default /mnt/x)\n";
 }

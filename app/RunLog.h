@@ -1,4 +1,11 @@
-// The run log: one file per run beside the executable, "{stem}-{timestamp}.log".
+// The run log: one file per run, "{stem}-{timestamp}.log", with the run report beside it.
+//
+// Where it goes: the folder "-logdir=" names, when given; else beside the executable, when
+// that folder is not a system folder (a build folder, a product folder under /opt); else,
+// for a program installed under /usr (or another system folder), /var/log/ferrovane,
+// created with mode 0750 since a run log names the netbar's data. A folder that cannot be
+// written is reported on standard error and the next one tried; when none can, the run
+// goes on without a log file.
 //
 // SetupRunLog makes a file logger the process-wide default; CloseRunLog ends the file and
 // routes later messages to a discarding logger, safely while other threads still log.
@@ -8,13 +15,22 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace app {
 
-// Level from "-log=" (trace, debug, else info); file beside the running executable.
+// Level from "-log=" (trace, debug, else info); folder by the rule above for the running
+// executable.
 void SetupRunLog();
-// The same with the log placed beside `executable` (the program itself, or a test's stand-in).
+// The same for `executable` (the program itself, or a test's stand-in).
 void SetupRunLog(const std::filesystem::path& executable);
+
+// The folders the log may go to for `executable` and the "-logdir=" value `logDir` (may be
+// empty), in the order they are tried.
+std::vector<std::filesystem::path> RunLogFolders(const std::filesystem::path& executable,
+                                                 const std::filesystem::path& logDir);
+// The folder an installed program logs to.
+inline constexpr const char* kSystemLogFolder = "/var/log/ferrovane";
 // Also writes the run's warnings and errors to `out`, one "ferrovane: <level>: <text>" line
 // each, until the log is closed or set up again: the unattended mode's console shows the
 // problems, not only the log. Call before the run starts its threads; `out` must outlive it.

@@ -15,6 +15,7 @@ RunOptions ParseRunOptions(const std::vector<std::wstring>& arguments) {
     options.dryRun = HasFlag(arguments, L"-dryrun");
     options.verify = HasFlag(arguments, L"-verify");
     options.summary = HasFlag(arguments, L"-summary");
+    options.logDir = text::WideToPath(FirstOptionValue(arguments, L"-logdir="));
     return options;
 }
 

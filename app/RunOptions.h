@@ -21,6 +21,7 @@ struct RunOptions {
     bool dryRun = false;                    // "-dryrun"
     bool verify = false;                    // "-verify"
     bool summary = false;                   // "-summary"
+    std::filesystem::path logDir;           // "-logdir=DIR": where the run log and report go; empty: the rule
 };
 
 // The options of `arguments` (argv[0] first), by the option reader's rules.

@@ -1,7 +1,6 @@
 #include "platform/SystemdServices.h"
 
 #include <systemd/sd-bus.h>
-#include <systemd/sd-daemon.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -201,8 +200,16 @@ std::uint32_t SystemdServices::OpenManager(std::uint32_t, std::unique_ptr<Servic
     int r = sd_bus_open_system(&raw);
     if (r < 0) return ErrnoToWin32(-r);
     BusPtr bus(raw, [](sd_bus* b) { sd_bus_flush_close_unref(b); });
-    // A system bus without systemd as init (a container's dbus-daemon) has no manager to ask.
-    if (sd_booted() <= 0) return kErrorServerUnavailable;
+    // The bus itself tells whether a service manager answers: a container's dbus-daemon
+    // without systemd has none, and a test's private bus has one of its own.
+    BusError e;
+    Reply reply;
+    r = sd_bus_call_method(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", &e.error, &reply.message, "s", kDestination);
+    if (r < 0) return CallError(r, e.error);
+    int owned = 0;
+    if (sd_bus_message_read(reply.message, "b", &owned) < 0) return kErrorInvalidData;
+    if (!owned) return kErrorServerUnavailable;
     manager = std::make_unique<SystemdManager>(std::move(bus));
     return kErrorSuccess;
 }

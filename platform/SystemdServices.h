@@ -1,8 +1,10 @@
 // The system's services through systemd over D-Bus (sd-bus).
 //
-// A service NAME is the unit NAME.service. Opening the manager connects to the system bus;
-// where no bus answers or systemd is not the running init, it fails with 1722 (the
-// manager is unavailable) or 5 when the connection is refused for rights. A name holding
+// A service NAME is the unit NAME.service. Opening the manager connects to the system bus
+// (DBUS_SYSTEM_BUS_ADDRESS, when set, names it) and asks the bus whether the name
+// org.freedesktop.systemd1 has an owner; where no bus answers or nobody owns that name, it
+// fails with 1722 (the manager is unavailable), or with 5 when the connection is refused
+// for rights. A name holding
 // anything but ASCII letters, digits and ":_.@-", or too long for a unit name, is invalid
 // (123); a unit that systemd cannot find does not exist (1060).
 //

@@ -4,12 +4,17 @@
 #   bash tools/setup.sh test                          build and run every test through CTest, then
 #                                                     the tests under ASan/UBSan and short fuzz runs
 #   FUZZ_SECONDS=N bash tools/setup.sh fuzz            build the fuzz targets and run each N s (600)
+#   bash tools/setup.sh package                       build in Release and make the Debian package
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(g++ cmake ninja-build pkg-config libsqlite3-dev libspdlog-dev libfmt-dev libpugixml-dev
           zlib1g-dev libminizip-dev libssl-dev qt6-base-dev fonts-wqy-microhei libsystemd-dev
-          libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+          libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+          # the systemd tests: a private system bus with a systemd manager on it
+          dbus-daemon python3-dbusmock
+          # the Debian package: CPack's shlibdeps (dpkg-dev, file) and the package's checks
+          dpkg-dev file lintian desktop-file-utils man-db groff-base)
 
 install_missing() {
     local missing=()
@@ -20,7 +25,8 @@ install_missing() {
         echo "installing: ${missing[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
-        $sudo apt-get update -qq
+        # The package lists of a fresh machine may be empty: fetch them once, only then.
+        apt-cache show "${missing[@]}" >/dev/null 2>&1 || $sudo apt-get update -qq
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     fi
 }
@@ -29,7 +35,7 @@ build() {  # build DIR TYPE [cmake options...]
     local dir=$1 type=$2
     shift 2
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$(nproc)" ${targets:+--target $targets}
 }
 
 # The tests of the sanitizer build: every test folder but the wizard's, whose Qt Widgets
@@ -75,8 +81,14 @@ cmd=${1:-}
 case "$cmd" in
     run)
         install_missing
-        build "$root/build/release" Release
+        # The main job runs the program and the sample generator: nothing else is built.
+        targets="ferrovane ferrovane-sample" build "$root/build/release" Release
         exec "$root/tools/run-main.sh" "$root/build/release" "$@"
+        ;;
+    package)
+        install_missing
+        targets="ferrovane ferrovane-sample" build "$root/build/release" Release
+        (cd "$root/build/release" && cpack -G DEB)
         ;;
     test)
         install_missing
@@ -105,7 +117,7 @@ case "$cmd" in
         fuzz "${FUZZ_SECONDS:-600}"
         ;;
     *)
-        echo "usage: bash tools/setup.sh run [ferrovane options...] | test | fuzz" >&2
+        echo "usage: bash tools/setup.sh run [ferrovane options...] | test | fuzz | package" >&2
         exit 2
         ;;
 esac

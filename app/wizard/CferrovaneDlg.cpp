@@ -25,6 +25,7 @@
 #include "app/wizard/WizardResources.h"
 #include "log/Log.h"
 #include "platform/Clock.h"
+#include "platform/Rights.h"
 #include "services/ServiceFunctions.h"
 #include "services/vxServiceProc.h"
 #include "text/PathText.h"
@@ -45,6 +46,9 @@ constexpr int kBannerId = 0xFFFF;
 
 constexpr wchar_t kNotInstalled[] = L"未检测到Tarvolt2018版服务，无法继续转换数据。\r\n点击[确定]退出。";
 constexpr wchar_t kFinish[] = L"完成";
+constexpr wchar_t kNeedsAdministrator[] =
+    L"转换数据需要停止Tarvolt服务并改写其数据库，必须以管理员身份运行。\r\n"
+    L"请从应用程序菜单启动本工具（将询问管理员密码），或使用 pkexec ferrovane。\r\n点击[确定]退出。";
 
 bool Installed(const wchar_t* service) {
     try {
@@ -86,6 +90,13 @@ bool CferrovaneDlg::OnInitDialog() {
     LayoutPage();
     ApplyColours();
 
+    // The system's services answer a caller without rights only with "access denied", at
+    // the first stop; say so now. A service table (-services=) needs only its file.
+    if (CurrentRunOptions().serviceTable.empty() && !platform::HasAdministratorRights()) {
+        CurrentPrompts().MessageBox(this, kNeedsAdministrator, LoadString(IDS_APP_CAPTION), MB_OK | MB_ICONERROR);
+        EndDialog(IDCANCEL);
+        return true;
+    }
     if (!Installed(L"vxserver64") && !Installed(L"vxserver")) {
         CurrentPrompts().MessageBox(this, kNotInstalled, LoadString(IDS_APP_CAPTION), MB_OK | MB_ICONERROR);
         EndDialog(IDCANCEL);

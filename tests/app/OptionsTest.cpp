@@ -88,4 +88,14 @@ TEST(CheckCommandLine, OnlyTheModesWithoutWindowsRefuseUnknownArguments) {
     }
 }
 
+TEST(ParseRunOptions, LogDirIsAnOptionOfItsOwn) {
+    app::SetCommandLineArguments({L"p", L" -LogDir=/srv/logs ", L"-log=debug"});
+    EXPECT_TRUE(app::CheckCommandLine().unknown.empty());
+    const app::RunOptions options = app::ParseRunOptions(app::CommandLineArguments());
+    EXPECT_EQ(options.logDir.string(), "/srv/logs");
+    EXPECT_EQ(options.logLevel, L"debug");  // "-logdir=" is no "-log=" value
+    EXPECT_TRUE(app::ParseRunOptions({L"p", L"-log=trace"}).logDir.empty());
+    EXPECT_NE(app::UsageText().find("-logdir=DIR"), std::string::npos);
+}
+
 }  // namespace

@@ -103,4 +103,64 @@ TEST_F(RunLog, UnopenableFileIsReportedAndTheRunGoesOn) {
     app::CloseRunLog();
 }
 
+TEST(RunLogFolders, ByTheLogDirTheExecutablesFolderAndWhereItIsInstalled) {
+    using Folders = std::vector<std::filesystem::path>;
+    struct Case {
+        const char* executable;
+        const char* logDir;
+        Folders folders;
+    } cases[] = {
+        {"/home/op/ferrovane/build/release/ferrovane", "", {"/home/op/ferrovane/build/release"}},
+        {"/opt/ferrovane/bin/ferrovane", "", {"/opt/ferrovane/bin"}},
+        {"/usr/bin/ferrovane", "", {"/var/log/ferrovane"}},
+        {"/usr/local/bin/ferrovane", "", {"/var/log/ferrovane"}},
+        {"/bin/ferrovane", "", {"/var/log/ferrovane"}},
+        {"/usr2/ferrovane", "", {"/usr2"}},  // only the system's folders themselves
+        {"/opt/ferrovane/bin/ferrovane", "/srv/logs", {"/srv/logs", "/opt/ferrovane/bin"}},
+        {"/usr/bin/ferrovane", "/srv/logs", {"/srv/logs", "/var/log/ferrovane"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::RunLogFolders(c.executable, c.logDir), c.folders) << c.executable << " " << c.logDir;
+    // A relative -logdir= means the folder below the working directory.
+    EXPECT_EQ(app::RunLogFolders("/opt/f/ferrovane", "logs").front(), std::filesystem::current_path() / "logs");
+}
+
+TEST_F(RunLog, TheLogDirFolderIsMadeAndTakesTheLog) {
+    auto file = Setup({L"-logdir=" + text::PathToWide(dir / "logs" / "today")});
+    EXPECT_EQ(file, dir.path() / "logs" / "today" / ("ferrovane-" + logging::RunTimestamp() + ".log"));
+    logging::info("in the log folder");
+    app::CloseRunLog();
+    EXPECT_NE(ReadFile(file).find("in the log folder"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / ("ferrovane-" + logging::RunTimestamp() + ".log")));
+}
+
+TEST_F(RunLog, ALogDirThatCannotBeWrittenIsReportedAndTheLogGoesBesideTheProgram) {
+    testsupport::WriteFile(dir / "afile", "x");
+    testing::internal::CaptureStderr();
+    auto file = Setup({L"-logdir=" + text::PathToWide(dir / "afile" / "logs")});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot open the run log " + (dir / "afile" / "logs").string()), std::string::npos) << err;
+    EXPECT_EQ(err.find("without a log file"), std::string::npos) << err;
+    EXPECT_EQ(file, dir.path() / ("ferrovane-" + logging::RunTimestamp() + ".log"));
+    EXPECT_TRUE(app::RunLogHasFile());
+    logging::info("beside the program");
+    app::CloseRunLog();
+    EXPECT_NE(ReadFile(file).find("beside the program"), std::string::npos);
+}
+
+TEST_F(RunLog, WhenNeitherFolderCanBeWrittenTheRunGoesOnWithoutAFile) {
+    testsupport::WriteFile(dir / "afile", "x");
+    testsupport::WriteFile(dir / "bfile", "x");
+    app::SetCommandLineArguments({L"ferrovane", L"-logdir=" + text::PathToWide(dir / "bfile" / "logs")});
+    testing::internal::CaptureStderr();
+    app::SetupRunLog(dir / "afile" / "ferrovane");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot open the run log " + (dir / "bfile" / "logs").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot open the run log " + (dir / "afile").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("the run goes on without a log file"), std::string::npos) << err;
+    EXPECT_FALSE(app::RunLogHasFile());
+    logging::error("still fine");
+    app::CloseRunLog();
+}
+
 }  // namespace
