@@ -14,6 +14,7 @@ namespace migration {
 namespace {
 
 std::atomic<bool> writeBatching{true};
+std::atomic<bool> sqlCopy{true};
 
 }  // namespace
 
@@ -29,6 +30,8 @@ void IDBMigration::SetConverter(const std::string& key, Converter converter) {
 
 void IDBMigration::SetWriteBatching(bool on) { writeBatching = on; }
 bool IDBMigration::WriteBatching() { return writeBatching; }
+void IDBMigration::SetSqlCopy(bool on) { sqlCopy = on; }
+bool IDBMigration::SqlCopy() { return sqlCopy && writeBatching; }
 
 namespace {
 

@@ -43,6 +43,11 @@ public:
     // the same either way; a row that fails leaves exactly the rows before it written.
     static void SetWriteBatching(bool on);
     static bool WriteBatching();
+    // Process-wide: when on (the default) and writes are batched, a table copy lets SQLite
+    // move its rows in one statement where the step's rules can be said in SQL. Off, every
+    // row goes through the step's own loop. Results are the same either way.
+    static void SetSqlCopy(bool on);
+    static bool SqlCopy();
 
     std::string name;      // display name; empty for a step the runner does not list
     TextPair dbPaths;      // UTF-8 or code page 936; opened through text::ToUtf8

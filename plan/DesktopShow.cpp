@@ -7,6 +7,7 @@
 
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
+#include "migration/TextRule.h"
 #include "plan/Any.h"
 #include "plan/Database.h"
 #include "plan/GroupIds.h"
@@ -113,15 +114,18 @@ std::uint32_t vxDatabaseProc::WriteDesktopShow() const {
     OpenDatabase(db, newLocation_->VxServiceDb());
     auto statement = db.prepare(fmt::format("REPLACE INTO tGroupConfigInfo ({}) VALUES ({});", columns, placeholders).c_str());
     int parameter = 1;
+    // The texts taken from old options are bound as UTF-8 (old text may be code page 936).
+    migration::TextRule rule("tOption (desktop show)");
     for (const auto& [column, value] : row) {
         if (value.Is<int>()) statement.bind(parameter, value.As<int>());
         else if (value.Is<const char*>()) statement.bind(parameter, value.As<const char*>());
-        else if (value.Is<std::string>()) statement.bind(parameter, value.As<std::string>().c_str());
+        else if (value.Is<std::string>()) statement.bind(parameter, rule.ApplyCopy(value.As<std::string>(), column).c_str());
         else throw util::AnyCastError(fmt::format("unknown value data type of {}", column));
         ++parameter;
     }
     const int changed = statement.execute();
     statement.finish();
+    rule.LogKept();
     return static_cast<std::uint32_t>(changed);
 }
 
