@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxScale = 1000;
+constexpr int kMaxScale = 10000;
 
 struct Options {
     std::vector<int> scales{100};
@@ -37,20 +37,22 @@ struct Options {
     fs::path dir;  // empty: a fresh folder under the temporary directory, removed at the end
     bool keep = false;
     bool steps = false;
+    int archiveRuns = 0;  // 0: at least 15, at least --runs
 };
 
 int Usage() {
     std::fputs(
         "usage: ferrovane-bench stage [--scale=N[,N...]] [--runs=N] [--baseline-rows=N] [--dir=DIR] [--keep]\n"
-        "                             [--steps]\n"
+        "                             [--archive-runs=N] [--steps]\n"
         "  Measures the database stage (Open without the backup, Init, every step) and the backup\n"
-        "  archive on a sample installation of scale N (1 to 1000, default 100; several scales run\n"
+        "  archive on a sample installation of scale N (1 to 10000, default 100; several scales run\n"
         "  one after another, each in processes of their own), against SQLite and zlib alone.\n"
         "  --runs           runs of the program and the limit, medians shown (3); the archive runs\n"
         "                   at least 15 times each way\n"
         "  --baseline-rows  rows per copy for the row-by-row baselines, 0 for every row (20)\n"
         "  --dir            work folder (default: a temporary folder, removed at the end)\n"
         "  --keep           leave every copy in the work folder (needs --dir)\n"
+        "  --archive-runs   runs of the archive each way (default: --runs, at least 15)\n"
         "  --steps          also print every step's time for the program and the limit\n",
         stderr);
     return 2;
@@ -90,6 +92,8 @@ Options ParseOptions(int argc, char** argv) {
             options.dir = std::string(value("--dir="));
         } else if (arg == "--keep") {
             options.keep = true;
+        } else if (arg.starts_with("--archive-runs=")) {
+            options.archiveRuns = ParseCount(value("--archive-runs="), 1, 100);
         } else if (arg == "--steps") {
             options.steps = true;
         } else {
@@ -383,7 +387,7 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const Report unbatched = run.MeasureFresh("unbatched", 1);
     std::printf("backup archives ...\n");
     std::fflush(stdout);
-    const int archiveRuns = std::max(options.runs, 15);
+    const int archiveRuns = options.archiveRuns ? options.archiveRuns : std::max(options.runs, 15);
     const ArchiveFigures shipped = MeasureArchive(run, archiveRuns, {}, "shipped");
     const ArchiveFigures after = MeasureArchive(run, archiveRuns, converted, "converted");
     if (!options.keep) fs::remove_all(converted);
@@ -438,14 +442,25 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const double unbatchedRatio = rate(p.Rows(IsCopy), copies) / rate(unbatched.Rows(IsCopy), unbatched.Sum(IsCopy));
     const double stageUnbatchedRatio = rate(p.Rows(IsAny), stage) / rate(unbatched.Rows(IsAny), unbatched.Stage());
     // The processor-time ratio shows the program's own work: where commits are cheap (a
-    // fast disk), the wall-time ratio moves towards it.
-    std::printf("\nratios                                                    wall    (cpu)\n");
-    std::printf("  program/limit, table and option copies               %8.2f %8.2f  (goal at most 3: %s)\n",
-                copyRatio, copies.cpu / limitCopies.cpu, Verdict(copyRatio <= 3));
-    std::printf("  program/limit, copies, SQL steps and icon files      %8.2f %8.2f\n", coveredRatio,
-                covered.cpu / limitAll.cpu);
-    std::printf("  program/limit, whole stage against the same limit    %8.2f %8.2f  (goal at most 3: %s)\n",
-                stageRatio, stage.cpu / limitAll.cpu, Verdict(stageRatio <= 3));
+    // fast disk), the wall-time ratio moves towards it. One ratio a line, "N.NNx", so that a
+    // script can read them.
+    const double copyGoal = scale >= 1000 ? 1.2 : 1.3;
+    auto ratioLine = [](const std::string& what, double ratio, const std::string& goal) {
+        std::printf("  %-66s %6.2fx%s\n", what.c_str(), ratio, goal.c_str());
+    };
+    auto atMost = [](double ratio, double goal) {
+        return fmt::format("  (goal at most {:.2f}x: {})", goal, Verdict(ratio <= goal));
+    };
+    std::printf("\nratios\n");
+    ratioLine("program/limit, table and option copies, wall", copyRatio, atMost(copyRatio, copyGoal));
+    ratioLine("program/limit, table and option copies, cpu", copies.cpu / limitCopies.cpu,
+              atMost(copies.cpu / limitCopies.cpu, copyGoal));
+    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), wall", coveredRatio,
+              atMost(coveredRatio, 1.3));
+    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), cpu", covered.cpu / limitAll.cpu,
+              atMost(covered.cpu / limitAll.cpu, 1.3));
+    ratioLine("program/limit, whole stage against the same limit, wall", stageRatio, "");
+    ratioLine("program/limit, whole stage against the same limit, cpu", stage.cpu / limitAll.cpu, "");
     std::printf("  baseline/program, copies, by rows per second         %8.1f           (goal at least 50: %s)\n",
                 baselineRatio, Verdict(baselineRatio >= 50));
     if (options.baselineRows)
@@ -488,8 +503,8 @@ int RunStageReport(int argc, char** argv) {
             std::printf("peak resident memory of the program by scale:");
             for (const auto& [scale, kb] : peaks) std::printf("  %d: %.1f MiB", scale, kb / 1024.0);
             const double ratio = static_cast<double>(peaks.back().second) / peaks.front().second;
-            std::printf("\n  scale %d against scale %d: %.2f (goal at most 2: %s)\n", peaks.back().first,
-                        peaks.front().first, ratio, Verdict(ratio <= 2));
+            std::printf("\n  peak memory, scale %d against scale %d: %.2fx (goal at most 1.50x: %s)\n",
+                        peaks.back().first, peaks.front().first, ratio, Verdict(ratio <= 1.5));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ferrovane-bench stage: %s\n", e.what());

@@ -1,9 +1,13 @@
 #include "migration/DBMigrKeyValue.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 #include "log/Log.h"
+#include "migration/SqlText.h"
 #include "migration/TargetWriter.h"
+#include "migration/TextRule.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Encoding.h"
 
@@ -27,13 +31,38 @@ std::uint32_t DBMigrKeyValue::Migrate() {
     const std::string replace =
         "REPLACE INTO " + tables.second + "(" + keyFields.second + "," + valueFields.second + ") VALUES(?,?);";
 
+    // The target's keys as it spells them: a key it already holds in another letter case is
+    // replaced under that spelling, so the 2018 version reads the old value under its own name.
+    const std::string targetKeys =
+        "SELECT " + QuoteIdentifier(keyFields.second) + " FROM " + QuoteIdentifier(tables.second) + ";";
+
+    TextRule rule(tables.first);
+    struct LogKept {
+        const TextRule& rule;
+        ~LogKept() { rule.LogKept(); }
+    } logKept{rule};
     RowCounts& counts = rowCounts.emplace();
     const std::uint32_t total = WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
         counts = RowCounts{};
         std::uint32_t count = 0;
+        rule.Reset();
+        NoCaseMap<std::string> spelling;
+        {
+            sqlite::CppSQLite3Query keys = target.query(targetKeys.c_str());
+            for (; !keys.atEnd(); keys.next()) {
+                const std::string key = keys.textOr(0, "");
+                if (!key.empty()) spelling.emplace(key, key);
+            }
+        }
         sqlite::CppSQLite3Query query = source.query(select.c_str());
         for (; !query.atEnd() && done < limit; ++done, query.next()) {
-            std::string key = query.textOr(query.columnIndex(keyFields.first.c_str()), "");
+            // TEXT values as UTF-8; numbers and blobs as their text, as they always were.
+            auto textOf = [&](const std::string& column) {
+                const int i = query.columnIndex(column.c_str());
+                const char* value = query.textOr(i, "");
+                return query.columnType(i) == SQLITE_TEXT ? rule.ApplyCopy(value, column) : std::string(value);
+            };
+            std::string key = textOf(keyFields.first);
             if (key.empty()) {
                 // Only a step that takes every key selects the keyless rows.
                 if (includeKeys.empty()) {
@@ -47,7 +76,7 @@ std::uint32_t DBMigrKeyValue::Migrate() {
             ++counts.selected;
             bool converting = false;
             try {
-                std::string value = query.textOr(query.columnIndex(valueFields.first.c_str()), "");
+                std::string value = textOf(valueFields.first);
                 auto converter = converters.find(key);
                 if (converter != converters.end()) {
                     if (converter->second) {
@@ -58,6 +87,8 @@ std::uint32_t DBMigrKeyValue::Migrate() {
                         converters.erase(converter);
                     }
                 }
+                // The first spelling seen stays: the target's own, else the first old row's.
+                key = spelling.emplace(key, key).first->second;
                 sqlite::CppSQLite3Statement& statement = writer.Prepare(replace);
                 statement.bind(1, key.c_str());
                 statement.bind(2, value.c_str());

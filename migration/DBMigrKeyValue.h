@@ -18,6 +18,7 @@ public:
 
     std::uint32_t Migrate() override;
     std::vector<WrittenTable> WrittenTables() const override { return {{dbPaths.second, tables.second}}; }
+    bool KeysIgnoreCase() const override { return true; }
 
     TextPair keyFields;     // (source key column, target key column)
     TextPair valueFields;   // (source value column, target value column)

@@ -4,15 +4,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "log/Log.h"
 #include "migration/MigrationError.h"
 #include "migration/SqlText.h"
 #include "migration/TargetWriter.h"
+#include "migration/TextRule.h"
 #include "sqlite/CppSQLite3DB.h"
+#include "sqlite/CppSQLite3Exception.h"
 #include "text/Encoding.h"
 
 namespace migration {
@@ -57,6 +63,78 @@ std::size_t ValueLength(const sqlite::CppSQLite3Query& query, int i) {
     }
 }
 
+// The schema name the old database is attached under for a copy in SQL.
+constexpr const char* kOldSchema = "fv_old";
+
+// A read-only URI for ATTACH: the file must exist and is never written.
+std::string ReadOnlyUri(std::string_view utf8Path) {
+    std::string uri = "file:";
+    for (unsigned char c : utf8Path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '_' || c == '~' || c == '-';
+        if (plain)
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?mode=ro";
+}
+
+// Target column -> its default as SQL text ("NULL" without one), from the catalogue.
+NoCaseMap<std::string> ColumnDefaults(sqlite3* db, const std::string& table) {
+    NoCaseMap<std::string> defaults;
+    const std::string sql = "PRAGMA main.table_info('" + EscapeLiteral(table) + "')";
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(info);
+        return defaults;
+    }
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info, 4));
+        if (name) defaults.emplace(name, value ? value : "NULL");
+    }
+    sqlite3_finalize(info);
+    return defaults;
+}
+
+// The result column names of `sql`, or nothing when it does not compile.
+std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        names.emplace_back(name ? name : "");
+    }
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// Every table and view name of the attached old database: a row filter that names one of
+// them must read the old table, as it does on the source connection.
+std::vector<std::string> OldTableNames(sqlite3* db) {
+    std::vector<std::string> names;
+    const std::string sql = std::string("SELECT name FROM ") + kOldSchema +
+                            ".sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &list, nullptr) == SQLITE_OK)
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+            if (name) names.emplace_back(name);
+        }
+    sqlite3_finalize(list);
+    return names;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
+}
+
 }  // namespace
 
 DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, FieldMap fieldMap, std::string where,
@@ -65,6 +143,112 @@ DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, Fi
       where(std::move(where)),
       fieldMap(std::move(fieldMap)),
       fallbackMap(std::move(fallbackMap)) {}
+
+std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target, const NoCaseSet& targetColumns) {
+    if (!IDBMigration::SqlCopy() || !sqlite3_compileoption_used("USE_URI")) return std::nullopt;
+    const std::string sourcePath = text::ToUtf8(dbPaths.first);
+    // One file on both sides would be locked against itself through two attachments.
+    if (SameFile(sourcePath, text::ToUtf8(dbPaths.second))) return std::nullopt;
+    sqlite3* db = target.handle();
+
+    try {
+        sqlite::CppSQLite3Statement attach = target.prepare((std::string("ATTACH DATABASE ? AS ") + kOldSchema).c_str());
+        attach.bind(1, ReadOnlyUri(sourcePath).c_str());
+        attach.execute();
+    } catch (const sqlite::CppSQLite3Exception&) {
+        return std::nullopt;
+    }
+    TextRule rule(tables.first);
+    struct Detach {
+        sqlite3* db;
+        ~Detach() {
+            TextRule::Unregister(db);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, (std::string("DETACH DATABASE ") + kOldSchema).c_str(), nullptr, nullptr, nullptr);
+        }
+    } detach{db};
+
+    const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(tables.first);
+    const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
+    if (!sourceColumns) return std::nullopt;
+    const NoCaseSet sourceNames(sourceColumns->begin(), sourceColumns->end());
+    const NoCaseMap<std::string> defaults = ColumnDefaults(db, tables.second);
+
+    // Each target column gets the row's value, or what the row loop would have left out of
+    // its REPLACE said as the column's default: NULL and a zero-length blob are missing; an
+    // empty value takes its fallback column's value.
+    std::vector<std::string> ruleColumns;  // fv_text's column numbers, for the warning
+    NoCaseSet usedTargets;
+    std::string targetList, values, present;
+    for (const std::string& source : *sourceColumns) {
+        auto renamed = fieldMap.find(source);
+        const std::string& targetName = renamed != fieldMap.end() ? renamed->second : source;
+        if (targetName.empty() || !targetColumns.contains(targetName)) continue;
+        if (!usedTargets.insert(targetName).second || converters.contains(source)) return std::nullopt;
+        auto byDefault = defaults.find(targetName);
+        if (byDefault == defaults.end()) return std::nullopt;
+        const std::string dflt = "(" + byDefault->second + ")";
+        const std::string column = QuoteIdentifier(source);
+        const std::string number = std::to_string(ruleColumns.size());
+        ruleColumns.push_back(source);
+
+        std::string value, isPresent;
+        auto fallback = fallbackMap.find(source);
+        if (fallback == fallbackMap.end()) {
+            value = "coalesce(fv_text(" + column + "," + number + ")," + dflt + ")";
+            isPresent = "(" + column + " IS NOT NULL AND " + column + "<>x'')";
+        } else {
+            // The row loop raises on a fallback column the source lacks, and runs converters.
+            if (!sourceNames.contains(fallback->second) || converters.contains(fallback->second)) return std::nullopt;
+            const std::string other = QuoteIdentifier(fallback->second);
+            const std::string otherNumber = std::to_string(ruleColumns.size());
+            ruleColumns.push_back(fallback->second);
+            value = "CASE WHEN length(" + column + ")>0 THEN fv_text(" + column + "," + number + ") ELSE coalesce(fv_text(" +
+                    other + "," + otherNumber + ")," + dflt + ") END";
+            isPresent = "(length(" + column + ")>0 OR (" + other + " IS NOT NULL AND " + other + "<>x''))";
+        }
+        targetList += (targetList.empty() ? "" : ",") + QuoteIdentifier(targetName);
+        values += (values.empty() ? "" : ",") + value;
+        present += (present.empty() ? "" : " OR ") + isPresent;
+    }
+    if (targetList.empty()) return std::nullopt;
+
+    // A row whose every value is missing is left out and counted, as the loop warns of it.
+    // CASE keeps the order: the filter first, so only selected rows are counted.
+    std::string keep = "CASE WHEN " + present + " THEN 1 ELSE fv_skip() END";
+    std::string with;
+    if (!where.empty()) {
+        keep = "CASE WHEN (" + where + ") THEN " + keep + " ELSE 0 END";
+        // The filter's own table names mean the old database's tables.
+        for (const std::string& name : OldTableNames(db))
+            with += (with.empty() ? "WITH " : ",") + QuoteIdentifier(name) + " AS (SELECT * FROM " + kOldSchema + "." +
+                    QuoteIdentifier(name) + ")";
+        with += " ";
+    }
+    const std::string sql = with + "REPLACE INTO main." + QuoteIdentifier(tables.second) + " (" + targetList +
+                            ") SELECT " + values + " FROM " + from + " WHERE " + keep + ";";
+
+    rule.Register(db, std::move(ruleColumns));
+    int written = 0;
+    try {
+        target.exec("BEGIN");
+        written = target.exec(sql.c_str());
+        target.exec("COMMIT");
+    } catch (const sqlite::CppSQLite3Exception& e) {
+        logging::debug("{}: copying in one statement failed ({}); copying row by row", tables.first, e.message());
+        return std::nullopt;
+    }
+    // Rows the filter selected: written plus left out.
+    RowCounts& counts = rowCounts.emplace();
+    counts.written = static_cast<std::uint64_t>(written);
+    for (std::uint64_t i = 0; i < rule.skippedRows(); ++i) {
+        logging::warn("all fields in {} are null.", tables.first);
+        counts.LeaveOut("all values missing");
+    }
+    counts.selected = counts.written + counts.leftOut;
+    rule.LogKept();
+    return static_cast<std::uint32_t>(written);
+}
 
 std::uint32_t DBMigrTable::Migrate() {
     sqlite::CppSQLite3DB source;
@@ -75,15 +259,29 @@ std::uint32_t DBMigrTable::Migrate() {
     const NoCaseSet targetColumns = TableColumns(target, tables.second);
     if (targetColumns.empty()) throw MigrationError("table[" + tables.second + "] has no fields.");
 
+    if (const auto copied = CopyInSql(target, targetColumns)) {
+        logging::info("processed {} records.", *copied);
+        return *copied;
+    }
+
     const std::string filter = where.empty() ? std::string() : "WHERE " + where;
     const std::string select = "SELECT * FROM " + tables.first + " " + filter + ";";
 
     RowCounts& counts = rowCounts.emplace();
     counts.selected = static_cast<std::uint64_t>(source.scalar(("SELECT count(*) FROM " + tables.first + " " + filter + ";").c_str()));
 
+    TextRule rule(tables.first);
+    struct LogKept {
+        const TextRule& rule;
+        ~LogKept() { rule.LogKept(); }
+    } logKept{rule};
+    std::string buffer;
     const std::uint32_t total = WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
-        counts = RowCounts{counts.selected};
+        const std::uint64_t selected = counts.selected;
+        counts = RowCounts{};
+        counts.selected = selected;
         std::uint32_t count = 0;
+        rule.Reset();
         sqlite::CppSQLite3Query query = source.query(select.c_str());
         const int columnCount = query.columnCount();
 
@@ -138,12 +336,17 @@ std::uint32_t DBMigrTable::Migrate() {
                 for (std::size_t j = 0; j < valueIndexes.size(); ++j) {
                     const int param = static_cast<int>(j) + 1;
                     const int index = valueIndexes[j];
-                    auto converter = converters.find(query.columnName(index));
+                    const char* columnName = query.columnName(index);
+                    auto converter = converters.find(columnName);
                     if (converter != converters.end()) {
                         if (converter->second) {
+                            // A converter sees the text as it would be stored: UTF-8.
                             const char* value = query.text(index);
-                            converting = query.columnName(index);
-                            const std::string converted = converter->second(value ? value : "");
+                            const std::string input =
+                                query.columnType(index) == SQLITE_TEXT ? rule.ApplyCopy(value ? value : "", columnName)
+                                                                       : std::string(value ? value : "");
+                            converting = columnName;
+                            const std::string converted = converter->second(input);
                             converting.clear();
                             statement.bind(param, converted.c_str());
                             continue;
@@ -166,7 +369,7 @@ std::uint32_t DBMigrTable::Migrate() {
                         }
                         default: {
                             const char* value = query.text(index);
-                            statement.bind(param, value ? value : "");
+                            statement.bind(param, rule.Apply(value ? value : "", columnName, buffer).data());
                             break;
                         }
                     }

@@ -1,6 +1,7 @@
 #include "migration/DBMigr_Shortcuts.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "log/Log.h"
 #include "migration/TargetWriter.h"
+#include "migration/TextRule.h"
 #include "platform/DriveMap.h"
 #include "platform/FileReplace.h"
 #include "platform/PathFunctions.h"
@@ -96,21 +98,28 @@ void DBMigr_Shortcuts::Load() {
     const int exepathColumn = query.columnIndex("exepath");
     const int paramColumn = query.columnIndex("param");
     const int iconpathColumn = query.columnIndex("iconpath");
+    // Texts are stored as UTF-8 in the new database; icon paths are found either way.
+    TextRule rule("tShortcut");
+    auto textOf = [&](int column, const char* name) {
+        const char* value = query.textOr(column, "");
+        return query.columnType(column) == SQLITE_TEXT ? rule.ApplyCopy(value, name) : std::string(value);
+    };
     for (; !query.atEnd(); query.next()) {
         auto info = std::make_shared<ShortcutInfo>();
-        info->name = query.textOr(nameColumn, "");
+        info->name = textOf(nameColumn, "name");
         if (info->name.empty()) continue;
-        info->aid = query.textOr(aidColumn, "");
+        info->aid = textOf(aidColumn, "aid");
         if (info->aid.empty()) continue;
         info->type = query.intOr(typeColumn, 0);
         if (info->type < 1 || info->type > 5) continue;
         info->cid = query.intOr(cidColumn, 0);
         if (info->type == 2 && info->cid == 0) continue;
-        info->exepath = query.textOr(exepathColumn, "");
-        info->param = query.textOr(paramColumn, "");
-        info->iconpath = query.textOr(iconpathColumn, "");
+        info->exepath = textOf(exepathColumn, "exepath");
+        info->param = textOf(paramColumn, "param");
+        info->iconpath = textOf(iconpathColumn, "iconpath");
         shortcuts.push_back(std::move(info));
     }
+    rule.LogKept();
 }
 
 bool DBMigr_Shortcuts::RenumberClass(ShortcutInfo& info) {

@@ -16,6 +16,7 @@ namespace migration {
 namespace {
 
 std::atomic<bool> writeBatching{true};
+std::atomic<bool> sqlCopy{true};
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void IDBMigration::SetConverter(const std::string& key, Converter converter) {
 
 void IDBMigration::SetWriteBatching(bool on) { writeBatching = on; }
 bool IDBMigration::WriteBatching() { return writeBatching; }
+void IDBMigration::SetSqlCopy(bool on) { sqlCopy = on; }
+bool IDBMigration::SqlCopy() { return sqlCopy && writeBatching; }
 
 namespace {
 

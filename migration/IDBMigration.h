@@ -71,6 +71,11 @@ public:
     // the same either way; a row that fails leaves exactly the rows before it written.
     static void SetWriteBatching(bool on);
     static bool WriteBatching();
+    // Process-wide: when on (the default) and writes are batched, a table copy lets SQLite
+    // move its rows in one statement where the step's rules can be said in SQL. Off, every
+    // row goes through the step's own loop. Results are the same either way.
+    static void SetSqlCopy(bool on);
+    static bool SqlCopy();
 
     // The tables whose rows this step writes (copies from old data), for a check that
     // compares them later; empty for a step that only changes rows others wrote.
@@ -79,6 +84,9 @@ public:
     // number the step assigns (so the same row may get another key in another database);
     // empty: the target's key identifies it.
     virtual std::vector<std::string> RowIdentity() const { return {}; }
+    // True when the step matches the target's keys ignoring ASCII case (an option lands
+    // under the spelling the target already has).
+    virtual bool KeysIgnoreCase() const { return false; }
 
     std::string name;      // display name; empty for a step the runner does not list
     TextPair dbPaths;      // UTF-8 or code page 936; opened through text::ToUtf8

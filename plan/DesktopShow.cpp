@@ -7,10 +7,12 @@
 
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
+#include "migration/TextRule.h"
 #include "plan/Any.h"
 #include "plan/Database.h"
 #include "plan/GroupIds.h"
 #include "plan/vxDatabaseProc.h"
+#include "text/Ascii.h"
 
 namespace plan {
 
@@ -111,17 +113,34 @@ std::uint32_t vxDatabaseProc::WriteDesktopShow() const {
 
     sqlite::CppSQLite3DB db;
     OpenDatabase(db, newLocation_->VxServiceDb());
+    // A group row the new table already holds under another letter case of the id is
+    // replaced under that spelling, not doubled.
+    std::string groupId = kDefaultGroupId;
+    {
+        auto groups = db.query("SELECT groupid FROM tGroupConfigInfo");
+        for (; !groups.atEnd(); groups.next()) {
+            const char* id = groups.textOr(0, "");
+            if (text::EqualsIgnoringAsciiCase(id, kDefaultGroupId)) {
+                groupId = id;
+                break;
+            }
+        }
+    }
     auto statement = db.prepare(fmt::format("REPLACE INTO tGroupConfigInfo ({}) VALUES ({});", columns, placeholders).c_str());
     int parameter = 1;
+    // The texts taken from old options are bound as UTF-8 (old text may be code page 936).
+    migration::TextRule rule("tOption (desktop show)");
     for (const auto& [column, value] : row) {
         if (value.Is<int>()) statement.bind(parameter, value.As<int>());
+        else if (std::string_view(column) == "groupid") statement.bind(parameter, groupId.c_str());
         else if (value.Is<const char*>()) statement.bind(parameter, value.As<const char*>());
-        else if (value.Is<std::string>()) statement.bind(parameter, value.As<std::string>().c_str());
+        else if (value.Is<std::string>()) statement.bind(parameter, rule.ApplyCopy(value.As<std::string>(), column).c_str());
         else throw util::AnyCastError(fmt::format("unknown value data type of {}", column));
         ++parameter;
     }
     const int changed = statement.execute();
     statement.finish();
+    rule.LogKept();
     return static_cast<std::uint32_t>(changed);
 }
 

@@ -50,10 +50,20 @@ std::uint32_t MigrateSecurityOptions(const std::pair<std::string, std::string>& 
 
     sqlite::CppSQLite3DB newDb;
     newDb.open(text::ToUtf8(dbPaths.second).c_str());
+    // A switch the new table already holds in another letter case is replaced under that
+    // spelling: the 2018 version reads its own.
+    migration::NoCaseMap<std::string> spelling;
+    {
+        auto names = newDb.query("SELECT name FROM tOption");
+        for (; !names.atEnd(); names.next()) {
+            const std::string name = names.textOr(0, "");
+            if (!name.empty()) spelling.emplace(name, name);
+        }
+    }
     std::uint32_t count = 0;
     auto write = [&](const std::string& name, int value) {
         auto statement = newDb.prepare("REPLACE INTO tOption (name,value) VALUES(?,?)");
-        statement.bind(1, name.c_str());
+        statement.bind(1, spelling.emplace(name, name).first->second.c_str());
         statement.bind(2, value);
         count += static_cast<std::uint32_t>(statement.execute());
         statement.finish();

@@ -11,6 +11,7 @@
 
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
+#include "migration/TextRule.h"
 #include "plan/Database.h"
 #include "plan/vxDatabaseProc.h"
 #include "sqlite/CppSQLite3Exception.h"
@@ -34,7 +35,9 @@ std::string QuotedIdentifier(const char* name) {
 }
 
 // Binds the value with its own type, so that numbers stay numbers and blobs stay whole.
-void BindAsStored(sqlite::CppSQLite3Statement& statement, int parameter, const sqlite::CppSQLite3Query& q, int column) {
+// Text is bound as UTF-8 (old text may be code page 936).
+void BindAsStored(sqlite::CppSQLite3Statement& statement, int parameter, const sqlite::CppSQLite3Query& q, int column,
+                  migration::TextRule& rule) {
     switch (q.columnType(column)) {
     case SQLITE_NULL: statement.bindNull(parameter); break;
     case SQLITE_INTEGER: statement.bind(parameter, static_cast<std::int64_t>(q.int64Value(column))); break;
@@ -46,7 +49,11 @@ void BindAsStored(sqlite::CppSQLite3Statement& statement, int parameter, const s
         statement.bind(parameter, bytes ? bytes : &empty, length);
         break;
     }
-    default: statement.bind(parameter, q.text(column)); break;
+    default: {
+        std::string buffer;
+        statement.bind(parameter, rule.Apply(q.text(column), q.columnName(column), buffer).data());
+        break;
+    }
     }
 }
 
@@ -146,6 +153,7 @@ std::uint32_t vxDatabaseProc::MigrateServerCache() const {
     sqlite::CppSQLite3DB newDb;
     OpenDatabase(newDb, newLocation_->VxServiceDb());
     std::uint32_t count = 0;
+    migration::TextRule rule("tCache");
     for (std::size_t row = 0; !q.atEnd() && row < newIds.size(); q.next(), ++row) {
         auto statement = newDb.prepare(sql.c_str());
         for (int i = 0; i < q.columnCount(); ++i) {
@@ -154,11 +162,12 @@ std::uint32_t vxDatabaseProc::MigrateServerCache() const {
                 statement.bind(parameter, newIds[row]);
                 continue;
             }
-            BindAsStored(statement, parameter, q, i);
+            BindAsStored(statement, parameter, q, i, rule);
         }
         count += static_cast<std::uint32_t>(statement.execute());
         statement.finish();
     }
+    rule.LogKept();
     logging::info("processed {} records.", count);
     return count;
 }

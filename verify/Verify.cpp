@@ -203,10 +203,13 @@ std::map<std::string, Key> ReadKeys(Db& db, const std::string& table, const std:
 }
 
 // The row of `key`, its values in the order of `columns`; a column the table lacks is absent.
+// `noCase`: text keys match ignoring ASCII case, as an option step matches them.
 std::optional<std::map<std::string, Value>> FindRow(Db& db, const std::string& table,
-                                                    const std::vector<std::string>& keyColumns, const Key& key) {
+                                                    const std::vector<std::string>& keyColumns, const Key& key,
+                                                    bool noCase = false) {
     std::string where;
-    for (const auto& c : keyColumns) where += (where.empty() ? "" : " AND ") + Quote(c) + " IS ?";
+    for (const auto& c : keyColumns)
+        where += (where.empty() ? "" : " AND ") + Quote(c) + (noCase ? " IS ? COLLATE NOCASE" : " IS ?");
     Statement s(db, "SELECT * FROM " + Quote(table) + " WHERE " + where + " LIMIT 1;");
     for (std::size_t i = 0; i < key.size(); ++i) Bind(s.handle, static_cast<int>(i) + 1, key[i]);
     if (!s.Step()) return std::nullopt;
@@ -289,6 +292,7 @@ struct Target {
     std::string table;  // empty: a folder
     std::vector<std::string> keyColumns;
     std::vector<std::string> assignedColumns;  // the table's key, where the step assigns it: not compared
+    bool keysIgnoreCase = false;
     std::map<std::string, Key> keys;  // written by the step: key id -> key (files: path -> path)
     std::string error;
 };
@@ -340,7 +344,7 @@ void Compare(StepCheck& check, const std::vector<std::string>& columns, Db& scra
         if (!expected) continue;  // a later step of the plan removed it
         ++check.expected;
         std::optional<std::map<std::string, Value>> found;
-        if (real && realTable) found = FindRow(*real, *realTable, target.keyColumns, key);
+        if (real && realTable) found = FindRow(*real, *realTable, target.keyColumns, key, target.keysIgnoreCase);
         Mismatch mismatch{ShowKey(target.keyColumns, key), {}};
         if (!found) {
             ++check.missing;
@@ -354,7 +358,13 @@ void Compare(StepCheck& check, const std::vector<std::string>& columns, Db& scra
                 auto want = expected->find(lower);
                 auto have = found->find(lower);
                 if (want == expected->end()) continue;
-                if (have == found->end() || !Same(want->second, have->second)) mismatch.columns.push_back(column);
+                const bool keyColumn = std::any_of(target.keyColumns.begin(), target.keyColumns.end(),
+                                                   [&](const std::string& k) { return text::EqualsIgnoringAsciiCase(k, column); });
+                const bool same = have != found->end() &&
+                                  (Same(want->second, have->second) ||
+                                   (target.keysIgnoreCase && keyColumn && want->second.type == have->second.type &&
+                                    text::EqualsIgnoringAsciiCase(want->second.bytes, have->second.bytes)));
+                if (!same) mismatch.columns.push_back(column);
             }
             if (mismatch.columns.empty()) continue;
             ++check.different;
@@ -428,7 +438,8 @@ Result Verify(const fs::path& source, const fs::path& installFolder, const platf
     std::vector<Target> targets;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         for (const auto& [path, table] : steps[i]->WrittenTables()) {
-            Target target{i, path, table, {}, {}, {}, {}};
+            Target target{i, path, table, {}, {}, false, {}, {}};
+            target.keysIgnoreCase = steps[i]->KeysIgnoreCase();
             if (!table.empty()) {
                 Db db;
                 Open(db, fs::path(path), false);

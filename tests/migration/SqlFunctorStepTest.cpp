@@ -53,6 +53,16 @@ TEST_F(SqlStep, StatementsBeforeAFailureStayApplied) {
     EXPECT_EQ(db.Select("SELECT DISTINCT vol FROM tPcBaseInfo"), Rows{"1"});
 }
 
+TEST_F(SqlStep, StatementsBeforeAFailureStayWhenTheFailureRollsEverythingBack) {
+    // RAISE(ROLLBACK) ends the step's own transaction: the text runs again statement by
+    // statement, so the first update stays as it would have without a transaction.
+    db.Exec("CREATE TABLE tLog(x); CREATE TRIGGER refuse BEFORE INSERT ON tLog BEGIN SELECT RAISE(ROLLBACK, 'no'); END;");
+    DBMigrSQL step("fix", db.path(), "UPDATE tPcBaseInfo SET vol=7;INSERT INTO tLog VALUES(1);UPDATE tPcBaseInfo SET vol=8;");
+    EXPECT_THROW(step.Migrate(), sqlite::CppSQLite3Exception);
+    EXPECT_EQ(db.Select("SELECT DISTINCT vol FROM tPcBaseInfo"), Rows{"7"});
+    EXPECT_EQ(db.Select("SELECT count(*) FROM tLog"), Rows{"0"});
+}
+
 TEST_F(SqlStep, UnnamedStepIsHiddenAndUsesOnlyTheTarget) {
     DBMigrSQL hidden(db.path(), "UPDATE tPcBaseInfo SET vol=vol;");
     EXPECT_TRUE(hidden.name.empty());

@@ -88,4 +88,21 @@ TEST_F(DesktopShow, ReplacesAnExistingRow) {
     EXPECT_EQ(vxservice.Select("SELECT comname_prefixname FROM tGroupConfigInfo"), Rows{""});
 }
 
+TEST_F(DesktopShow, ReplacesTheGroupRowUnderTheSpellingTheTableHolds) {
+    SetOptions({{"sclouddesktop", "1"}, {"sswcomname", "1"}});
+    const std::string lower = "{2579245b-7e08-46e2-9a66-24d3fbcc2829}";
+    vxservice.Exec("INSERT INTO tGroupConfigInfo(groupid, comname_prefixname) VALUES('" + lower + "','old');");
+    EXPECT_EQ(plan.WriteDesktopShow(), 1u);
+    EXPECT_EQ(vxservice.Select("SELECT groupid, comname_prefixname FROM tGroupConfigInfo"), Rows{lower + "|"});
+}
+
+TEST_F(DesktopShow, OldTextsAreStoredAsUtf8) {
+    // 传奇 in code page 936 as the prefix, 81 20 (neither encoding) as the suffix.
+    game15.Exec("INSERT INTO tOption VALUES('sclouddesktop','1'),('sswcomname','1'),"
+                "('scomnameprefix',CAST(X'B4ABC6E6' AS TEXT)),('scomnamesurfix',CAST(X'8120' AS TEXT));");
+    EXPECT_EQ(plan.WriteDesktopShow(), 1u);
+    EXPECT_EQ(vxservice.Select("SELECT hex(comname_prefixname), hex(conname_suffixname) FROM tGroupConfigInfo"),
+              Rows{"E4BCA0E5A587|8120"});
+}
+
 }  // namespace

@@ -60,6 +60,38 @@ Rows Utf8(Rows rows) {
     return rows;
 }
 
+// Reads an old database with every text value as the conversion binds it: code page 936
+// becomes UTF-8, ASCII and UTF-8 stay, anything else keeps its bytes.
+class AsStored {
+public:
+    explicit AsStored(const fs::path& file) : db_(file) {}
+    Rows Select(const std::string& select) const {
+        Rows rows = db_.Select(select);
+        for (std::string& row : rows) {
+            std::string stored;
+            std::size_t begin = 0;
+            while (true) {
+                const std::size_t end = row.find('|', begin);
+                const std::string value = row.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+                const std::string converted = text::LooksLikeUtf8(value) ? value : text::ToUtf8(value);
+                stored += converted.empty() ? value : converted;
+                if (end == std::string::npos) break;
+                stored += '|';
+                begin = end + 1;
+            }
+            row = stored;
+        }
+        return rows;
+    }
+    std::string Value(const std::string& select) const {
+        const Rows rows = Select(select);
+        return rows.empty() ? std::string() : rows.front();
+    }
+
+private:
+    DbBuilder db_;
+};
+
 const char* const kNewDatabases[] = {"vxservice.db", "vxgamemgr.db", "vxdiskless.db", "vxpudisk.db"};
 
 // Written once, converted once; every test below reads the outcome.
@@ -81,8 +113,9 @@ protected:
         dir.reset();
     }
 
-    static DbBuilder Old() { return DbBuilder(sample->oldDb); }
-    static DbBuilder OldSecurity() { return DbBuilder(sample->oldSecurityDb); }
+    // The old databases, read as the conversion stores their texts: UTF-8.
+    static AsStored Old() { return AsStored(sample->oldDb); }
+    static AsStored OldSecurity() { return AsStored(sample->oldSecurityDb); }
     static DbBuilder New(const std::string& name) { return DbBuilder(sample->configFolder / name); }
 
     static inline std::unique_ptr<testsupport::TempDir> dir;
@@ -125,13 +158,15 @@ TEST_F(SampleRun, OptionsLandInTheDatabasesOfTheirKeys) {
         const std::string value = changed.count(name) ? changed.at(name) : row.substr(row.find('|') + 1);
         const auto into = targets(name);
         for (const char* db : kNewDatabases) {
-            const Rows now = New(db).Select("SELECT value FROM tOption WHERE name='" + name + "'");
+            // Keys meet ignoring case: an old key lands under the spelling the 2018 table has.
+            const Rows now = New(db).Select("SELECT value FROM tOption WHERE lower(name)=lower('" + name + "')");
             if (std::find(into.begin(), into.end(), db) != into.end()) {
                 EXPECT_EQ(now, Rows{value}) << name << " in " << db;
             } else {
                 Rows before;
                 for (const std::string& old : optionsBefore[db])
-                    if (old.substr(0, old.find('|')) == name) before.push_back(old.substr(old.find('|') + 1));
+                    if (text::EqualsIgnoringAsciiCase(old.substr(0, old.find('|')), name))
+                        before.push_back(old.substr(old.find('|') + 1));
                 EXPECT_EQ(now, before) << name << " must not reach " << db;
             }
         }
@@ -149,7 +184,7 @@ TEST_F(SampleRun, TheDesktopShowRowFollowsTheOldOptions) {
                                       " comip_fontbold, comip_fontitalics, comip_fontunderline, comip_fontcolor,"
                                       " desktop_position FROM tGroupConfigInfo WHERE groupid='") +
                           plan::kDefaultGroupId + "'"),
-              Rows{"|" + font + "|1|" + text::WideToAnsi(L"网吧-") + "||0|" + font + "||1|" + font + "|0"});
+              Rows{"|" + font + "|1|" + text::WideToUtf8(L"网吧-") + "||0|" + font + "||1|" + font + "|0"});
 }
 
 TEST_F(SampleRun, ClientsAreRepairedAndRegrouped) {

@@ -53,6 +53,15 @@ TEST_F(SecurityOptions, RenamesTheSwitchesAndMergesTheBlockSwitches) {
     }
 }
 
+TEST_F(SecurityOptions, ASwitchTheNewTableSpellsOtherwiseKeepsThatSpelling) {
+    oldDb.Exec("CREATE TABLE tOption(name TEXT, value); INSERT INTO tOption VALUES('processsproeable',1);");
+    newDb.Exec("INSERT INTO tOption VALUES('ProProesseAble',0),('StopNetAttackEable',1);");
+    EXPECT_EQ(Migrate(), 7u);
+    EXPECT_EQ(newDb.Select("SELECT name, value FROM tOption ORDER BY lower(name)"),
+              (Rows{"interdriveproeable|0", "proaprattackeable|0", "ProProesseAble|1", "stopconnectsipeable|0",
+                    "stopdangerporteable|0", "stopillegalwineable|0", "StopNetAttackEable|0"}));
+}
+
 TEST_F(SecurityOptions, AnEmptyOldTableWritesNothing) {
     oldDb.Exec("CREATE TABLE tOption(name TEXT, value INTEGER);");
     EXPECT_EQ(Migrate(), 0u);

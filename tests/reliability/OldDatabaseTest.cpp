@@ -133,7 +133,8 @@ TEST_F(OldDatabase, NullAndEmptyValuesEverywhere) {
 }
 
 // GBK, UTF-8 and invalid byte sequences, a text of a megabyte and a blob of eight: the
-// table copy carries each value byte for byte and the icon export writes the whole blob.
+// table copy stores GBK as UTF-8, carries UTF-8 and the invalid bytes byte for byte, and the
+// icon export writes the whole blob.
 TEST_F(OldDatabase, TextsOfEveryEncodingAndSize) {
     const std::string gbk = "\xCD\xF8\xB0\xC9\xD3\xCE\xCF\xB7";            // 网吧游戏 in code page 936
     const std::string utf8 = "\xE7\xBD\x91\xE5\x90\xA7\xE6\xB8\xB8\xE6\x88\x8F";  // the same in UTF-8
@@ -158,7 +159,7 @@ TEST_F(OldDatabase, TextsOfEveryEncodingAndSize) {
     ASSERT_EQ(run.code, 0) << run.All();
     DbBuilder converted(sample.configFolder / "vxgamemgr.db");
     const std::string query = "SELECT hex(gname) FROM tGameList WHERE gid=";
-    EXPECT_EQ(converted.Value(query + gids[0]), old.Value(query + gids[0])) << "GBK";
+    EXPECT_EQ(converted.Value(query + gids[0]), "E7BD91E590A7E6B8B8E6888F") << "GBK arrives as UTF-8";
     EXPECT_EQ(converted.Value(query + gids[1]), old.Value(query + gids[1])) << "UTF-8";
     EXPECT_EQ(converted.Value(query + gids[2]), "FFFE80C328") << invalid;
     EXPECT_EQ(converted.Value("SELECT length(gname) FROM tGameList WHERE gid=" + gids[3]), "1048576");

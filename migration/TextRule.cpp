@@ -1,0 +1,117 @@
+#include "migration/TextRule.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <utility>
+
+#include "log/Log.h"
+#include "text/Encoding.h"
+
+namespace migration {
+
+bool IsAscii(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    // Eight bytes at a time: most old text is short ASCII.
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) & 0x80) return false;
+    return true;
+}
+
+TextRule::TextRule(std::string table) : table_(std::move(table)) {}
+
+std::string_view TextRule::Apply(std::string_view value, std::string_view column, std::string& buffer) {
+    if (IsAscii(value) || text::LooksLikeUtf8(value)) return value;
+    buffer = text::ToUtf8(value);
+    if (!buffer.empty()) return buffer;
+    ++kept_[std::string(column)];
+    return value;
+}
+
+std::string TextRule::ApplyCopy(std::string_view value, std::string_view column) {
+    std::string buffer;
+    return std::string(Apply(value, column, buffer));
+}
+
+void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_value* value = argv[0];
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            sqlite3_result_null(context);
+            return;
+        case SQLITE_BLOB:
+            // A zero-length blob is a missing value, as NULL is.
+            if (sqlite3_value_bytes(value) == 0)
+                sqlite3_result_null(context);
+            else
+                sqlite3_result_value(context, value);
+            return;
+        case SQLITE_TEXT: {
+            const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+            if (IsAscii(text) || text::LooksLikeUtf8(text)) {
+                sqlite3_result_value(context, value);
+                return;
+            }
+            const std::string converted = text::ToUtf8(text);
+            if (!converted.empty()) {
+                sqlite3_result_text(context, converted.data(), static_cast<int>(converted.size()), SQLITE_TRANSIENT);
+                return;
+            }
+            auto* rule = static_cast<TextRule*>(sqlite3_user_data(context));
+            const int column = sqlite3_value_int(argv[1]);
+            if (column >= 0 && static_cast<std::size_t>(column) < rule->keptByNumber_.size())
+                ++rule->keptByNumber_[static_cast<std::size_t>(column)];
+            sqlite3_result_value(context, value);
+            return;
+        }
+        default:
+            sqlite3_result_value(context, value);
+            return;
+    }
+}
+
+void TextRule::SkipFunction(sqlite3_context* context, int, sqlite3_value**) {
+    ++static_cast<TextRule*>(sqlite3_user_data(context))->skippedRows_;
+    sqlite3_result_int(context, 0);
+}
+
+void TextRule::Register(sqlite3* db, std::vector<std::string> columns) {
+    columns_ = std::move(columns);
+    keptByNumber_.assign(columns_.size(), 0);
+    sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, this, &TextFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, this, &SkipFunction, nullptr, nullptr, nullptr);
+}
+
+void TextRule::Unregister(sqlite3* db) {
+    sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void TextRule::Reset() {
+    kept_.clear();
+    keptByNumber_.assign(columns_.size(), 0);
+    skippedRows_ = 0;
+}
+
+void TextRule::LogKept() const {
+    std::map<std::string, std::uint64_t> kept = kept_;
+    for (std::size_t i = 0; i < keptByNumber_.size(); ++i)
+        if (keptByNumber_[i]) kept[columns_[i]] += keptByNumber_[i];
+    std::string list;
+    for (const auto& [column, count] : kept) {
+        if (!count) continue;
+        if (!list.empty()) list += ", ";
+        list += "column " + column + ": " + std::to_string(count) + (count == 1 ? " value" : " values");
+    }
+    if (list.empty()) return;
+    logging::warn("table {}: text kept as it was, neither UTF-8 nor code page 936: {}", table_, list);
+}
+
+}  // namespace migration

@@ -1,0 +1,110 @@
+// Old text arrives as UTF-8: code page 936 is converted, ASCII and UTF-8 stay, blobs stay
+// bytes, and a value that is neither keeps its bytes with one warning for the step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "migration/DBMigrOption.h"
+#include "migration/DBMigrTable.h"
+#include "migration/DBMigr_Shortcuts.h"
+#include "migration/TextRule.h"
+#include "tests/migration/StepFixture.h"
+
+namespace migrationtest {
+namespace {
+
+using migration::DBMigrOption;
+using migration::DBMigrTable;
+
+// 传奇 in code page 936 and in UTF-8; 81 20 is neither (a GBK lead byte before a blank).
+const char* const kGbk = "X'B4ABC6E6'";
+const char* const kUtf8Hex = "E4BCA0E5A587";
+const char* const kUtf8 = "X'E4BCA0E5A587'";
+const char* const kBroken = "X'8120'";
+
+std::string Text(const std::string& hex) { return "CAST(" + hex + " AS TEXT)"; }
+
+TEST(TextRule, ConvertsOnlyWhatIsNeitherAsciiNorUtf8) {
+    migration::TextRule rule("t");
+    std::string buffer;
+    EXPECT_EQ(rule.Apply("abc", "c", buffer), "abc");
+    EXPECT_EQ(rule.Apply("", "c", buffer), "");
+    EXPECT_EQ(rule.Apply("\xE4\xBC\xA0\xE5\xA5\x87", "c", buffer), "\xE4\xBC\xA0\xE5\xA5\x87");
+    EXPECT_EQ(rule.Apply("x\xB4\xAB\xC6\xE6", "c", buffer), "x\xE4\xBC\xA0\xE5\xA5\x87");
+    EXPECT_EQ(rule.Apply("\x81 ", "c", buffer), "\x81 ");
+    EXPECT_TRUE(migration::IsAscii("0123456789abcdef~"));
+    EXPECT_FALSE(migration::IsAscii("0123456789abcde\x80"));
+}
+
+using TextStep = StepTest;
+MIGRATION_STEP_TEST_SUITE(TextStep);
+
+TEST_P(TextStep, TableCopyBindsOldTextAsUtf8) {
+    oldDb.Exec("CREATE TABLE tGameList(gid INTEGER, gname TEXT, gclass TEXT, icon BLOB);"
+               "INSERT INTO tGameList VALUES(1," + Text(kGbk) + ",'ascii'," + kGbk + ");"
+               "INSERT INTO tGameList VALUES(2," + Text(kUtf8) + "," + Text(kGbk) + ",NULL);"
+               "INSERT INTO tGameList VALUES(3," + Text(kBroken) + "," + Text(kBroken) + ",X'');"
+               "INSERT INTO tGameList VALUES(4," + Text(kBroken) + ",'',NULL);");
+    newDb.Exec("CREATE TABLE tGameList(gid INTEGER PRIMARY KEY, gname TEXT, gclass TEXT DEFAULT 'd', icon BLOB);");
+    DBMigrTable step("games", Paths(), {"tGameList", "tGameList"});
+    EXPECT_EQ(step.Migrate(), 4u);
+    EXPECT_EQ(newDb.Select("SELECT gid, hex(gname), typeof(gname), hex(gclass), hex(icon), typeof(icon) "
+                           "FROM tGameList ORDER BY gid"),
+              (Rows{std::string("1|") + kUtf8Hex + "|text|6173636969|B4ABC6E6|blob",
+                    std::string("2|") + kUtf8Hex + "|text|" + kUtf8Hex + "||null",
+                    // Neither encoding: the bytes stay; a zero-length blob is missing.
+                    "3|8120|text|8120||null", "4|8120|text|||null"}));
+    EXPECT_TRUE(log.Has("warning|table tGameList: text kept as it was, neither UTF-8 nor code page 936: "
+                        "column gclass: 1 value, column gname: 2 values"));
+}
+
+TEST_P(TextStep, OptionStepBindsKeysAndValuesAsUtf8) {
+    oldDb.Exec("CREATE TABLE tOption(name TEXT, value TEXT);"
+               "INSERT INTO tOption VALUES('gbk'," + Text(kGbk) + "),('utf8'," + Text(kUtf8) + "),"
+               "('mixed'," + Text("X'41B4AB42'") + "),('broken'," + Text(kBroken) + "),"
+               "(" + Text(kGbk) + ",'key'),('number',5);");
+    newDb.Exec("CREATE TABLE tOption(name TEXT PRIMARY KEY, value TEXT);");
+    DBMigrOption step("options", Paths(), {});
+    EXPECT_EQ(step.Migrate(), 6u);
+    EXPECT_EQ(newDb.Select("SELECT hex(name), hex(value), typeof(value) FROM tOption ORDER BY name"),
+              (Rows{"62726F6B656E|8120|text", std::string("67626B|") + kUtf8Hex + "|text", "6D69786564|41E4BCA042|text",
+                    "6E756D626572|35|text", std::string("75746638|") + kUtf8Hex + "|text",
+                    std::string(kUtf8Hex) + "|6B6579|text"}));
+    EXPECT_TRUE(log.Has("warning|table tOption: text kept as it was, neither UTF-8 nor code page 936: "
+                        "column value: 1 value"));
+}
+
+TEST_P(TextStep, OptionKeysMeetTheTargetsSpellingIgnoringCase) {
+    oldDb.Exec("CREATE TABLE tOption(name TEXT, value TEXT);"
+               "INSERT INTO tOption VALUES('SomeLimit','5'),('NewKey','n'),('Twice','1'),('TWICE','2');");
+    newDb.Exec("CREATE TABLE tOption(name TEXT PRIMARY KEY, value TEXT);"
+               "INSERT INTO tOption VALUES('somelimit','1'),('other','o');");
+    DBMigrOption step("options", Paths(), {});
+    EXPECT_EQ(step.Migrate(), 4u);
+    // The target's spelling wins; a new key keeps the old spelling, its first one.
+    EXPECT_EQ(newDb.Select("SELECT name, value FROM tOption ORDER BY name"),
+              (Rows{"NewKey|n", "Twice|2", "other|o", "somelimit|5"}));
+}
+
+TEST_P(TextStep, ShortcutStepStoresUtf8) {
+    oldDb.Exec("CREATE TABLE tShortcut(name TEXT, type INTEGER, exepath TEXT, param TEXT, iconpath TEXT);"
+               "CREATE TABLE tShortCutArea(name TEXT, aid TEXT);"
+               "CREATE TABLE tShortcutClass(name TEXT, cid INTEGER);"
+               "INSERT INTO tShortcut VALUES(" + Text(kGbk) + ",5," + Text("X'433A5CB4ABC6E62E657865'") + "," +
+               Text(kUtf8) + "," + Text(kBroken) + ");"
+               "INSERT INTO tShortCutArea VALUES(" + Text(kGbk) + "," + Text(kGbk) + ");");
+    newDb.Exec("CREATE TABLE tShortcut(name TEXT PRIMARY KEY, type INTEGER, exepath TEXT, param TEXT, iconpath TEXT);"
+               "CREATE TABLE tShortCutArea(name TEXT, groupid TEXT, PRIMARY KEY(name, groupid));");
+    migration::DBMigr_Shortcuts step("shortcuts", Paths());
+    EXPECT_EQ(step.Migrate(), 1u);
+    EXPECT_EQ(newDb.Select("SELECT hex(name), hex(exepath), hex(param), iconpath FROM tShortcut"),
+              (Rows{std::string(kUtf8Hex) + "|433A5C" + kUtf8Hex + "2E657865|" + kUtf8Hex +
+                    "|client\\shortcut_icon\\default\\default.ico"}));
+    EXPECT_EQ(newDb.Select("SELECT hex(name), hex(groupid) FROM tShortCutArea"),
+              (Rows{std::string(kUtf8Hex) + "|" + kUtf8Hex}));
+    EXPECT_TRUE(log.Has("warning|table tShortcut: text kept as it was, neither UTF-8 nor code page 936: "
+                        "column iconpath: 1 value"));
+}
+
+}  // namespace
+}  // namespace migrationtest

@@ -1,0 +1,70 @@
+// Every copy step of the plan gives the same databases whether SQLite moves the rows in one
+// statement or the step writes them row by row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "migration/IDBMigration.h"
+#include "plan/vxDatabaseProc.h"
+#include "tests/plan/StepRunner.h"
+#include "tests/support/DbBuilder.h"
+#include "tests/support/TempDir.h"
+#include "text/PathText.h"
+#include "tools/sample/SampleInstallation.h"
+
+namespace {
+
+using testsupport::DbBuilder;
+using testsupport::Rows;
+
+struct Outcome {
+    std::vector<plantest::StepResult> results;
+    std::vector<std::pair<std::string, Rows>> tables;  // "db/table" and its rows, sorted
+};
+
+Outcome Convert(bool sqlCopy) {
+    migration::IDBMigration::SetSqlCopy(sqlCopy);
+    testsupport::TempDir dir;
+    const sample::SampleInstallation sample = sample::WriteSampleInstallation(dir.path(), 2);
+    plan::vxDatabaseProc plan;
+    Outcome outcome;
+    EXPECT_TRUE(plan.Open(text::PathToWide(sample.oldDb), text::PathToWide(sample.serverFolder)));
+    EXPECT_TRUE(plan.Init());
+    outcome.results = plantest::RunSteps(plan);
+    migration::IDBMigration::SetSqlCopy(true);
+    for (const char* name : {"vxservice.db", "vxgamemgr.db", "vxdiskless.db", "vxpudisk.db", "ksafe.db"}) {
+        const DbBuilder db(sample.configFolder / name);
+        for (const std::string& table :
+             db.Select("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name")) {
+            // Every column with its type, so that 5 and '5' differ.
+            Rows columns = db.Select("SELECT name FROM pragma_table_info('" + table + "')");
+            std::string select = "SELECT ";
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                select += (i ? ",typeof(\"" : "typeof(\"") + columns[i] + "\"),quote(\"" + columns[i] + "\")";
+            Rows rows = db.Select(select + " FROM \"" + table + "\"");
+            std::sort(rows.begin(), rows.end());
+            outcome.tables.emplace_back(std::string(name) + "/" + table, rows);
+        }
+    }
+    return outcome;
+}
+
+TEST(SqlCopy, EveryCopyStepGivesTheSameDatabasesBothWays) {
+    const Outcome inSql = Convert(true);
+    const Outcome byRow = Convert(false);
+    ASSERT_EQ(inSql.results.size(), byRow.results.size());
+    for (std::size_t i = 0; i < inSql.results.size(); ++i) {
+        EXPECT_EQ(inSql.results[i].ok, byRow.results[i].ok) << "step " << i + 1;
+        EXPECT_EQ(inSql.results[i].count, byRow.results[i].count) << "step " << i + 1;
+        EXPECT_EQ(inSql.results[i].error, byRow.results[i].error) << "step " << i + 1;
+    }
+    ASSERT_EQ(inSql.tables.size(), byRow.tables.size());
+    for (std::size_t i = 0; i < inSql.tables.size(); ++i) {
+        EXPECT_EQ(inSql.tables[i].first, byRow.tables[i].first);
+        EXPECT_TRUE(inSql.tables[i].second == byRow.tables[i].second) << inSql.tables[i].first;
+    }
+}
+
+}  // namespace
