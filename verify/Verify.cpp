@@ -325,18 +325,6 @@ std::vector<std::string> WrittenFiles(const fs::path& folder, const std::map<std
     return written;
 }
 
-std::string StepError(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const sqlite::CppSQLite3Exception& e) {
-        return e.message();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 void Compare(StepCheck& check, const std::vector<std::string>& columns, Db& scratch, Db* real,
              const std::optional<std::string>& realTable, const Target& target) {
     for (const auto& [id, key] : target.keys) {
@@ -479,7 +467,7 @@ Result Verify(const fs::path& source, const fs::path& installFolder, const platf
         try {
             steps[i]->Migrate();
         } catch (...) {
-            stepErrors[i] = StepError(std::current_exception());
+            stepErrors[i] = migration::FailureReason(std::current_exception());
             logging::warn("verify: step {} '{}' failed on the copy: {}", i + 1, steps[i]->name, stepErrors[i]);
         }
         for (auto& [t, keys] : before) {
