@@ -58,8 +58,10 @@ run_ctest() {  # run_ctest DIR [ctest options...]
 # Builds the libFuzzer targets with clang and runs each for SECONDS on a copy of its seeds.
 fuzz() {  # fuzz SECONDS
     local seconds=$1 dir="$root/build/fuzz" target name corpus failed=0
-    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVANE_FUZZ=ON >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROVANE_FUZZ=ON >/dev/null ||
+        return 1
+    # A target that does not build is a failure, not a target less to run.
+    cmake --build "$dir" -j "$(nproc)" --target fuzz_targets || return 1
     for target in "$dir"/fuzz/fuzz_*; do
         [ -f "$target" ] && [ -x "$target" ] || continue
         name=$(basename "$target")
