@@ -40,8 +40,8 @@ std::string Hex(const std::string& bytes) {
     return hex;
 }
 
-// Each value of each row as UTF-8 where it is code page 936 text, so that old and new rows
-// compare whether or not the conversion has turned the old text into UTF-8 yet.
+// Each value of each row as the conversion stores old text: code page 936 becomes UTF-8,
+// ASCII and UTF-8 stay, anything else keeps its bytes.
 Rows Utf8(Rows rows) {
     for (std::string& row : rows) {
         std::string converted;
@@ -60,29 +60,11 @@ Rows Utf8(Rows rows) {
     return rows;
 }
 
-// Reads an old database with every text value as the conversion binds it: code page 936
-// becomes UTF-8, ASCII and UTF-8 stay, anything else keeps its bytes.
+// Reads an old database with every text value as the conversion binds it (Utf8 above).
 class AsStored {
 public:
     explicit AsStored(const fs::path& file) : db_(file) {}
-    Rows Select(const std::string& select) const {
-        Rows rows = db_.Select(select);
-        for (std::string& row : rows) {
-            std::string stored;
-            std::size_t begin = 0;
-            while (true) {
-                const std::size_t end = row.find('|', begin);
-                const std::string value = row.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-                const std::string converted = text::LooksLikeUtf8(value) ? value : text::ToUtf8(value);
-                stored += converted.empty() ? value : converted;
-                if (end == std::string::npos) break;
-                stored += '|';
-                begin = end + 1;
-            }
-            row = stored;
-        }
-        return rows;
-    }
+    Rows Select(const std::string& select) const { return Utf8(db_.Select(select)); }
     std::string Value(const std::string& select) const {
         const Rows rows = Select(select);
         return rows.empty() ? std::string() : rows.front();
