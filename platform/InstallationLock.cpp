@@ -49,15 +49,19 @@ InstallationLock InstallationLock::TryAcquire(const std::filesystem::path& confi
         return lock;
     }
     const std::filesystem::path file = configFolder / kFileName;
-    if (!Lock(lock.folderFd_, mode)) {
-        const int error = errno;
-        Close(lock.folderFd_);
+    // Why a lock was refused: another holder (the file names it) or the system's reason.
+    const auto refused = [&](int error) {
         if (error == EWOULDBLOCK) {
             lock.status_ = Status::Busy;
             lock.holderPid_ = ReadPid(file);
         } else {
             lock.error_ = std::strerror(error);
         }
+    };
+    if (!Lock(lock.folderFd_, mode)) {
+        const int error = errno;
+        Close(lock.folderFd_);
+        refused(error);
         return lock;
     }
 
@@ -68,12 +72,7 @@ InstallationLock InstallationLock::TryAcquire(const std::filesystem::path& confi
     if (lock.fileFd_ >= 0 && !Lock(lock.fileFd_, mode)) {
         const int error = errno;
         lock.Release();
-        if (error == EWOULDBLOCK) {
-            lock.status_ = Status::Busy;
-            lock.holderPid_ = ReadPid(file);
-        } else {
-            lock.error_ = std::strerror(error);
-        }
+        refused(error);
         return lock;
     }
     if (writable && mode == Mode::Exclusive) {
