@@ -81,6 +81,31 @@ protected:
 };
 MIGRATION_STEP_TEST_SUITE(ShortcutsStep);
 
+// An icon named from the root of the product's drive ("\icons\a.ico") lies under the old
+// product folder, as every icon path without a drive does.
+TEST_P(ShortcutsStep, AnIconPathFromTheDrivesRootIsFoundUnderTheOldProductFolder) {
+    testsupport::WriteFile(dir / "old/icons/a.ico", "custom a");
+    testsupport::WriteFile(dir / "old/icons/b.ico", "custom b");
+    struct Case {
+        const char* name;
+        const char* iconpath;
+        const char* stored;
+    } cases[] = {
+        {"root", "\\icons\\a.ico", "client\\shortcut_icon\\a.ico"},
+        {"forward", "/icons/b.ico", "client\\shortcut_icon\\b.ico"},
+        {"twice", "\\\\icons\\a.ico", "client\\shortcut_icon\\a.ico"},
+        {"missing", "\\icons\\none.ico", "client\\shortcut_icon\\default\\default.ico"},
+    };
+    for (const Case& c : cases) Shortcut(c.name, 4, c.iconpath, "A1");
+    EXPECT_EQ(Step().Migrate(), std::size(cases));
+    for (const Case& c : cases) {
+        EXPECT_EQ(newDb.Value(std::string("SELECT iconpath FROM tShortcut WHERE name='") + c.name + "'"), c.stored)
+            << c.iconpath;
+    }
+    EXPECT_EQ(testsupport::ReadFile(NewRoot() / "client/shortcut_icon/a.ico"), "custom a");
+    EXPECT_EQ(testsupport::ReadFile(NewRoot() / "client/shortcut_icon/b.ico"), "custom b");
+}
+
 TEST_P(ShortcutsStep, MigratesOneRowPerNameWithEveryAreaRow) {
     testsupport::WriteFile(NewRoot() / "client/local_icon/123.ico", "local");
     testsupport::WriteFile(dir / "old/icons/a.ico", "custom a");

@@ -159,9 +159,9 @@ PrivateSystemBus::~PrivateSystemBus() {
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-bool PrivateSystemBus::WaitForSocket() {
+bool PrivateSystemBus::WaitForDaemon(const std::function<bool()>& ready) {
     for (int i = 0; i < 1000; ++i) {
-        if (std::filesystem::exists(dir_ / "system_bus_socket")) return true;
+        if (ready()) return true;
         if (Exited(daemon_)) {
             daemon_ = -1;
             return false;
@@ -171,18 +171,16 @@ bool PrivateSystemBus::WaitForSocket() {
     return false;
 }
 
+bool PrivateSystemBus::WaitForSocket() {
+    return WaitForDaemon([&] { return std::filesystem::exists(dir_ / "system_bus_socket"); });
+}
+
 bool PrivateSystemBus::WaitForConnection() {
     // The socket appears when the daemon binds it, a moment before it listens.
-    for (int i = 0; i < 1000; ++i) {
+    return WaitForDaemon([] {
         Bus bus;
-        if (sd_bus_open_system(&bus.bus) >= 0) return true;
-        if (Exited(daemon_)) {
-            daemon_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+        return sd_bus_open_system(&bus.bus) >= 0;
+    });
 }
 
 bool PrivateSystemBus::WaitForManager() {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     std::string ActiveState(const std::string& unit) const;
 
 private:
+    // Polls `ready` every 10 ms for at most 10 s; false as soon as the daemon has exited.
+    bool WaitForDaemon(const std::function<bool()>& ready);
     bool WaitForSocket();
     bool WaitForConnection();
     bool WaitForManager();
