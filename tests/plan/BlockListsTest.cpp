@@ -93,4 +93,20 @@ TEST_F(BlockLists, OldIdsStayWhereTheyAreFree) {
               (Rows{"1|badhook.sys", "2|a.exe", "3|b.exe", "4|same.exe", "5|x.sys", "6|y.sys", "9|z.sys"}));
 }
 
+// A target that compares names ignoring case finds its rule under another spelling, as
+// SQLite itself would; many old ids meeting taken ones each move to the next free id.
+TEST_F(BlockLists, NamesMatchAsTheTargetComparesThemAndIdsRunOnPastTakenOnes) {
+    newSecurity.Exec(
+        "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT COLLATE NOCASE, md5 TEXT,"
+        " fromwhere INTEGER DEFAULT 0, updatetime INTEGER, memo TEXT);"
+        "INSERT INTO tDriverStopBlack VALUES(1, 'X.SYS', NULL, 2, 1538000000, 'shipped'),"
+        " (2, 'shipped2.sys', NULL, 2, 1538000000, 'shipped'), (3, 'shipped3.sys', NULL, 2, 1538000000, 'shipped');");
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    RunBlockSteps();
+    EXPECT_EQ(newSecurity.Select("SELECT id, drivername FROM tDriverStopBlack ORDER BY id"),
+              (Rows{"1|x.sys", "2|shipped2.sys", "3|shipped3.sys", "4|a.exe", "5|b.exe", "6|same.exe", "7|y.sys",
+                    "9|z.sys"}));
+}
+
 }  // namespace
