@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "datapaths/GameDBPath.h"
 #include "log/Log.h"
@@ -49,9 +50,12 @@ std::uint32_t vxDatabaseProc::ExportGameIcons() const {
         // A row without data makes an empty file, but never empties an icon the 2018
         // installation already has.
         if (!hasData && platform::PathFileExists(path)) continue;
-        // Written beside the file and renamed, so a failed write keeps the old icon whole.
+        // A new icon is written in place; one the 2018 installation already has is written
+        // beside it and renamed, so a failed write keeps the old icon whole.
         const std::string_view bytes = hasData ? std::string_view(reinterpret_cast<const char*>(data), length) : "";
-        if (!platform::ReplaceFileContent(path, bytes)) {
+        std::error_code ec;
+        if (!platform::WriteNewFile(path, bytes, ec) &&
+            (ec != std::errc::file_exists || !platform::ReplaceFileContent(path, bytes))) {
             logging::warn("can't write file: {}", text::PathToUtf8(path));
             continue;
         }

@@ -128,6 +128,21 @@ bool ReplaceFileContent(const fs::path& target, std::string_view bytes, std::err
     return Replace(target, 0666, false, ec, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
+bool WriteNewFile(const fs::path& target, std::string_view bytes, std::error_code& ec) {
+    ec.clear();
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!out.ok()) {
+        ec = std::error_code(errno, std::system_category());
+        return false;
+    }
+    const bool written = WriteAll(out.get(), bytes.data(), bytes.size());
+    if (!written) ec = std::error_code(errno, std::system_category());
+    if (!out.Close() && !ec) ec = std::error_code(errno, std::system_category());
+    if (!ec) return true;
+    ::unlink(target.c_str());
+    return false;
+}
+
 bool CopyFileReplacing(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     return CopyFileReplacing(source, target, ec);

@@ -25,6 +25,12 @@ bool ReplaceFileContent(const std::filesystem::path& target, std::string_view by
 // The same, with the reason of a failure in `ec`.
 bool ReplaceFileContent(const std::filesystem::path& target, std::string_view bytes, std::error_code& ec);
 
+// Creates `target` holding exactly `bytes` when nothing of that name exists yet (not even a
+// link): with no old file to keep, the file is written in place, which spares a rename. False
+// when it could not, with `ec` std::errc::file_exists when the name was taken (replace it
+// then); a file it created but could not fill is removed again. A new file gets the usual mode.
+bool WriteNewFile(const std::filesystem::path& target, std::string_view bytes, std::error_code& ec);
+
 // Makes `target` a copy of `source`, overwriting it; the same guarantee. A new file gets the
 // mode of `source`.
 bool CopyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,6 +149,42 @@ TEST(FileReplace, NewFilesTakeTheUsualModes) {
     ::umask(mask);
     EXPECT_FALSE(platform::CopyFileReplacing(dir / "missing", dir / "copy2.sh"));
     EXPECT_FALSE(fs::exists(dir / "copy2.sh"));
+}
+
+// A new file is written in place; a name already taken (a file, a link even to nothing) is
+// refused untouched, and a new file that could not be filled is gone again.
+TEST(FileReplace, NewFilesAreWrittenInPlaceOnlyWhereNothingIs) {
+    testsupport::TempDir dir;
+    std::error_code ec;
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(platform::WriteNewFile(dir / "new.ico", "icon", ec)) << ec.message();
+    ::umask(mask);
+    EXPECT_EQ(ReadFile(dir / "new.ico"), "icon");
+    EXPECT_EQ(StatOf(dir / "new.ico").st_mode & 07777, 0644u);
+
+    WriteFile(dir / "old.ico", "old");
+    fs::create_symlink("nowhere.ico", dir / "dangling.ico");
+    for (const char* taken : {"old.ico", "dangling.ico"}) {
+        EXPECT_FALSE(platform::WriteNewFile(dir / taken, "new", ec)) << taken;
+        EXPECT_EQ(ec, std::errc::file_exists) << taken;
+    }
+    EXPECT_EQ(ReadFile(dir / "old.ico"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.ico"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.ico"));
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::error_code full;
+        _exit(platform::WriteNewFile(dir / "big.ico", std::string(4096, 'i'), full) ? 0 : full == std::errc::file_too_large ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a file that could not be written was reported as written";
+    EXPECT_FALSE(fs::exists(dir / "big.ico"));
 }
 
 }  // namespace
