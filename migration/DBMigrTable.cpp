@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,11 +16,13 @@
 
 #include "log/Log.h"
 #include "migration/MigrationError.h"
+#include "migration/RowRule.h"
 #include "migration/SqlText.h"
 #include "migration/TargetWriter.h"
 #include "migration/TextRule.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 namespace migration {
@@ -130,6 +134,29 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
     return names;
 }
 
+// For each of `columns` of `from`: true when more than one value in eight of its first rows
+// needs the text rule, which then costs less on every value than a second statement for
+// most rows. Too many columns for one fv_row call: all true.
+std::vector<bool> ColumnsNeedingTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+    constexpr int kSampleRows = 256;
+    constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
+    if (columns.size() > kMostValues) return std::vector<bool>(columns.size(), true);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
+    sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows);
+    std::vector<int> needing(columns.size(), 0);
+    int rows = 0;
+    sqlite3_stmt* sample = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &sample, nullptr) == SQLITE_OK)
+        for (; sqlite3_step(sample) == SQLITE_ROW; ++rows)
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (!TextRule::PassesUnchanged(sqlite3_column_value(sample, static_cast<int>(i)))) ++needing[i];
+    sqlite3_finalize(sample);
+    std::vector<bool> perValue(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) perValue[i] = needing[i] * 8 > rows;
+    return perValue;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
@@ -163,6 +190,7 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
         sqlite3* db;
         ~Detach() {
             TextRule::Unregister(db);
+            RowRule::Unregister(db);
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_exec(db, (std::string("DETACH DATABASE ") + kOldSchema).c_str(), nullptr, nullptr, nullptr);
         }
@@ -177,9 +205,23 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
     // Each target column gets the row's value, or what the row loop would have left out of
     // its REPLACE said as the column's default: NULL and a zero-length blob are missing; an
     // empty value takes its fallback column's value.
+    struct Target {
+        std::string quoted;
+        std::string dflt;
+        std::size_t value;                    // index into `used`
+        std::optional<std::size_t> fallback;  // index into `used`
+        std::string number, fallbackNumber;   // fv_text's column numbers
+    };
+    std::vector<Target> targets;
+    std::vector<std::string> used;        // source columns the copy reads, each once: fv_row's values
     std::vector<std::string> ruleColumns;  // fv_text's column numbers, for the warning
+    auto use = [&used](const std::string& column) {
+        for (std::size_t i = 0; i < used.size(); ++i)
+            if (text::EqualsIgnoringAsciiCase(used[i], column)) return i;
+        used.push_back(column);
+        return used.size() - 1;
+    };
     NoCaseSet usedTargets;
-    std::string targetList, values, present;
     for (const std::string& source : *sourceColumns) {
         auto renamed = fieldMap.find(source);
         const std::string& targetName = renamed != fieldMap.end() ? renamed->second : source;
@@ -187,35 +229,79 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
         if (!usedTargets.insert(targetName).second || converters.contains(source)) return std::nullopt;
         auto byDefault = defaults.find(targetName);
         if (byDefault == defaults.end()) return std::nullopt;
-        const std::string dflt = "(" + byDefault->second + ")";
-        const std::string column = QuoteIdentifier(source);
-        const std::string number = std::to_string(ruleColumns.size());
+        Target target{QuoteIdentifier(targetName), "(" + byDefault->second + ")", use(source), std::nullopt,
+                      std::to_string(ruleColumns.size()), {}};
         ruleColumns.push_back(source);
-
-        std::string value, isPresent;
-        auto fallback = fallbackMap.find(source);
-        if (fallback == fallbackMap.end()) {
-            value = "coalesce(fv_text(" + column + "," + number + ")," + dflt + ")";
-            isPresent = "(" + column + " IS NOT NULL AND " + column + "<>x'')";
-        } else {
+        if (auto fallback = fallbackMap.find(source); fallback != fallbackMap.end()) {
             // The row loop raises on a fallback column the source lacks, and runs converters.
             if (!sourceNames.contains(fallback->second) || converters.contains(fallback->second)) return std::nullopt;
-            const std::string other = QuoteIdentifier(fallback->second);
-            const std::string otherNumber = std::to_string(ruleColumns.size());
+            target.fallback = use(fallback->second);
+            target.fallbackNumber = std::to_string(ruleColumns.size());
             ruleColumns.push_back(fallback->second);
-            value = "CASE WHEN length(" + column + ")>0 THEN fv_text(" + column + "," + number + ") ELSE coalesce(fv_text(" +
-                    other + "," + otherNumber + ")," + dflt + ") END";
-            isPresent = "(length(" + column + ")>0 OR (" + other + " IS NOT NULL AND " + other + "<>x''))";
         }
-        targetList += (targetList.empty() ? "" : ",") + QuoteIdentifier(targetName);
-        values += (values.empty() ? "" : ",") + value;
+        targets.push_back(std::move(target));
+    }
+    if (targets.empty()) return std::nullopt;
+
+    // A column whose first rows often need the text rule gets it on every value; the other
+    // columns are checked once per row by fv_row (rows that need it are written by `writer`).
+    const std::vector<bool> perValue = ColumnsNeedingTheRule(db, from, used);
+    const bool byRow = std::find(perValue.begin(), perValue.end(), false) != perValue.end();
+    // `ref(i)` is how the statement reads value i; `ruled(i)` whether it applies the rule.
+    auto values = [&](auto ref, auto ruled) {
+        auto value = [&](std::size_t i, const std::string& number) {
+            return ruled(i) ? "fv_text(" + ref(i) + "," + number + ")" : ref(i);
+        };
+        std::string list;
+        for (const Target& t : targets) {
+            std::string v = t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value, t.number) +
+                                             " ELSE coalesce(" + value(*t.fallback, t.fallbackNumber) + "," + t.dflt +
+                                             ") END"
+                                       : "coalesce(" + value(t.value, t.number) + "," + t.dflt + ")";
+            list += (list.empty() ? "" : ",") + v;
+        }
+        return list;
+    };
+    auto column = [&](std::size_t i) { return QuoteIdentifier(used[i]); };
+    std::string targetList, present;
+    for (const Target& t : targets) {
+        targetList += (targetList.empty() ? "" : ",") + t.quoted;
+        const std::string c = column(t.value);
+        std::string isPresent = "(" + c + " IS NOT NULL AND " + c + "<>x'')";
+        if (t.fallback) {
+            const std::string other = column(*t.fallback);
+            isPresent = "(length(" + c + ")>0 OR (" + other + " IS NOT NULL AND " + other + "<>x''))";
+        }
         present += (present.empty() ? "" : " OR ") + isPresent;
     }
-    if (targetList.empty()) return std::nullopt;
+
+    rule.Register(db, std::move(ruleColumns));
+    using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+    Statement writer(nullptr, &sqlite3_finalize);
+    std::string write = "1";
+    if (byRow) {
+        const std::string sql = "REPLACE INTO main." + QuoteIdentifier(tables.second) + " (" + targetList +
+                                ") VALUES (" +
+                                values([](std::size_t i) { return "?" + std::to_string(i + 1); },
+                                       [](std::size_t) { return true; }) +
+                                ");";
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK || !prepared) {
+            sqlite3_finalize(prepared);
+            return std::nullopt;
+        }
+        writer.reset(prepared);
+        write = "fv_row(";
+        for (std::size_t i = 0; i < used.size(); ++i) write += (i ? "," : "") + column(i);
+        write += ")";
+    }
+    std::vector<bool> checked(perValue.size());
+    for (std::size_t i = 0; i < perValue.size(); ++i) checked[i] = !perValue[i];
+    RowRule rowRule(writer.get(), std::move(checked));
 
     // A row whose every value is missing is left out and counted, as the loop warns of it.
-    // CASE keeps the order: the filter first, so only selected rows are counted.
-    std::string keep = "CASE WHEN " + present + " THEN 1 ELSE fv_skip() END";
+    // CASE keeps the order: the filter first, so only selected rows are counted or written.
+    std::string keep = "CASE WHEN " + present + " THEN " + write + " ELSE fv_skip() END";
     std::string with;
     if (!where.empty()) {
         keep = "CASE WHEN (" + where + ") THEN " + keep + " ELSE 0 END";
@@ -226,14 +312,18 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
         with += " ";
     }
     const std::string sql = with + "REPLACE INTO main." + QuoteIdentifier(tables.second) + " (" + targetList +
-                            ") SELECT " + values + " FROM " + from + " WHERE " + keep + ";";
+                            ") SELECT " + values(column, [&](std::size_t i) { return perValue[i]; }) + " FROM " + from +
+                            " WHERE " + keep + ";";
 
-    rule.Register(db, std::move(ruleColumns));
+    if (byRow) rowRule.Register(db);
     int written = 0;
     try {
         target.exec("BEGIN");
         written = target.exec(sql.c_str());
         target.exec("COMMIT");
+        written += static_cast<int>(rowRule.rowsWritten());
+        logging::debug("{}: {} rows in one statement, {} of them written after the row check", tables.first, written,
+                       rowRule.rowsWritten());
     } catch (const sqlite::CppSQLite3Exception& e) {
         logging::debug("{}: copying in one statement failed ({}); copying row by row", tables.first, e.message());
         return std::nullopt;

@@ -39,6 +39,20 @@ std::string TextRule::ApplyCopy(std::string_view value, std::string_view column)
     return std::string(Apply(value, column, buffer));
 }
 
+bool TextRule::PassesUnchanged(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_BLOB:
+            return sqlite3_value_bytes(value) != 0;
+        case SQLITE_TEXT: {
+            const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+            return IsAscii(text) || text::LooksLikeUtf8(text);
+        }
+        default:
+            return true;
+    }
+}
+
 void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_value* value = argv[0];
     switch (sqlite3_value_type(value)) {

@@ -38,6 +38,10 @@ public:
     void Register(sqlite3* db, std::vector<std::string> columns);
     static void Unregister(sqlite3* db);
 
+    // True when fv_text gives `value` back as it is: NULL, a number, a blob that is not
+    // empty, ASCII or UTF-8 text.
+    static bool PassesUnchanged(::sqlite3_value* value);
+
     std::uint64_t skippedRows() const { return skippedRows_; }
     // Forgets what was counted: a step that writes its rows again counts them again.
     void Reset();
