@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "log/Log.h"
+#include "migration/ConverterFunction.h"
 #include "migration/MigrationError.h"
 #include "migration/RowRule.h"
 #include "migration/SqlText.h"
@@ -191,6 +192,7 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
         ~Detach() {
             TextRule::Unregister(db);
             RowRule::Unregister(db);
+            ConverterFunction::Unregister(db);
             if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_exec(db, (std::string("DETACH DATABASE ") + kOldSchema).c_str(), nullptr, nullptr, nullptr);
         }
@@ -226,15 +228,15 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
         auto renamed = fieldMap.find(source);
         const std::string& targetName = renamed != fieldMap.end() ? renamed->second : source;
         if (targetName.empty() || !targetColumns.contains(targetName)) continue;
-        if (!usedTargets.insert(targetName).second || converters.contains(source)) return std::nullopt;
+        if (!usedTargets.insert(targetName).second) return std::nullopt;
         auto byDefault = defaults.find(targetName);
         if (byDefault == defaults.end()) return std::nullopt;
         Target target{QuoteIdentifier(targetName), "(" + byDefault->second + ")", use(source), std::nullopt,
                       std::to_string(ruleColumns.size()), {}};
         ruleColumns.push_back(source);
         if (auto fallback = fallbackMap.find(source); fallback != fallbackMap.end()) {
-            // The row loop raises on a fallback column the source lacks, and runs converters.
-            if (!sourceNames.contains(fallback->second) || converters.contains(fallback->second)) return std::nullopt;
+            // The row loop raises on a fallback column the source lacks.
+            if (!sourceNames.contains(fallback->second)) return std::nullopt;
             target.fallback = use(fallback->second);
             target.fallbackNumber = std::to_string(ruleColumns.size());
             ruleColumns.push_back(fallback->second);
@@ -245,11 +247,23 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
 
     // A column whose first rows often need the text rule gets it on every value; the other
     // columns are checked once per row by fv_row (rows that need it are written by `writer`).
-    const std::vector<bool> perValue = ColumnsNeedingTheRule(db, from, used);
+    std::vector<bool> perValue = ColumnsNeedingTheRule(db, from, used);
+    // A column with a converter always goes through it (fv_convert).
+    std::vector<std::pair<std::string, Converter>> columnConverters;
+    std::vector<std::string> converterNumber(used.size());
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        auto converter = converters.find(used[i]);
+        if (converter == converters.end()) continue;
+        if (!converter->second) return std::nullopt;
+        converterNumber[i] = std::to_string(columnConverters.size());
+        columnConverters.emplace_back(used[i], converter->second);
+        perValue[i] = true;
+    }
     const bool byRow = std::find(perValue.begin(), perValue.end(), false) != perValue.end();
     // `ref(i)` is how the statement reads value i; `ruled(i)` whether it applies the rule.
     auto values = [&](auto ref, auto ruled) {
         auto value = [&](std::size_t i, const std::string& number) {
+            if (!converterNumber[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber[i] + ")";
             return ruled(i) ? "fv_text(" + ref(i) + "," + number + ")" : ref(i);
         };
         std::string list;
@@ -276,6 +290,8 @@ std::optional<std::uint32_t> DBMigrTable::CopyInSql(sqlite::CppSQLite3DB& target
     }
 
     rule.Register(db, std::move(ruleColumns));
+    ConverterFunction convert(rule, std::move(columnConverters));
+    convert.Register(db);
     using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
     Statement writer(nullptr, &sqlite3_finalize);
     std::string write = "1";
