@@ -29,12 +29,6 @@ public:
     std::string where;     // source row filter without the WHERE keyword; empty for all rows
     FieldMap fieldMap;     // source column -> target column
     FieldMap fallbackMap;  // source column -> source column that supplies an empty value
-
-private:
-    // The copy as one REPLACE INTO ... SELECT on the target with the old database attached;
-    // nothing when the step's rules cannot be said so or the statement failed (the row
-    // loop then writes the rows, or fails on the same row, as it always does).
-    std::optional<std::uint32_t> CopyInSql(sqlite::CppSQLite3DB& target, const NoCaseSet& targetColumns);
 };
 
 }  // namespace migration

@@ -1,0 +1,359 @@
+#include "migration/SqlTableCopy.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "log/Log.h"
+#include "migration/ConverterFunction.h"
+#include "migration/DBMigrTable.h"
+#include "migration/RowRule.h"
+#include "migration/SqlText.h"
+#include "migration/TextRule.h"
+#include "sqlite/CppSQLite3DB.h"
+#include "sqlite/CppSQLite3Exception.h"
+#include "text/Ascii.h"
+#include "text/Encoding.h"
+
+namespace migration {
+namespace {
+
+// The schema name the old database is attached under for a copy in SQL.
+constexpr const char* kOldSchema = "fv_old";
+
+// A read-only URI for ATTACH: the file must exist and is never written.
+std::string ReadOnlyUri(std::string_view utf8Path) {
+    std::string uri = "file:";
+    for (unsigned char c : utf8Path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '_' || c == '~' || c == '-';
+        if (plain)
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?mode=ro";
+}
+
+// Target column -> its default as SQL text ("NULL" without one), from the catalogue.
+NoCaseMap<std::string> ColumnDefaults(sqlite3* db, const std::string& table) {
+    NoCaseMap<std::string> defaults;
+    const std::string sql = "PRAGMA main.table_info('" + EscapeLiteral(table) + "')";
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(info);
+        return defaults;
+    }
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info, 4));
+        if (name) defaults.emplace(name, value ? value : "NULL");
+    }
+    sqlite3_finalize(info);
+    return defaults;
+}
+
+// The result column names of `sql`, or nothing when it does not compile.
+std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        names.emplace_back(name ? name : "");
+    }
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// Every table and view name of the attached old database: a row filter that names one of
+// them must read the old table, as it does on the source connection.
+std::vector<std::string> OldTableNames(sqlite3* db) {
+    std::vector<std::string> names;
+    const std::string sql = std::string("SELECT name FROM ") + kOldSchema +
+                            ".sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &list, nullptr) == SQLITE_OK)
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+            if (name) names.emplace_back(name);
+        }
+    sqlite3_finalize(list);
+    return names;
+}
+
+// For each of `columns` of `from`: true when more than one value in eight of its first rows
+// needs the text rule, which then costs less on every value than a second statement for
+// most rows. Too many columns for one fv_row call: all true.
+std::vector<bool> ColumnsNeedingTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+    constexpr int kSampleRows = 256;
+    constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
+    if (columns.size() > kMostValues) return std::vector<bool>(columns.size(), true);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
+    sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows);
+    std::vector<int> needing(columns.size(), 0);
+    int rows = 0;
+    sqlite3_stmt* sample = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &sample, nullptr) == SQLITE_OK)
+        for (; sqlite3_step(sample) == SQLITE_ROW; ++rows)
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (!TextRule::PassesUnchanged(sqlite3_column_value(sample, static_cast<int>(i)))) ++needing[i];
+    sqlite3_finalize(sample);
+    std::vector<bool> perValue(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) perValue[i] = needing[i] * 8 > rows;
+    return perValue;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
+}
+
+// One target column of the copy: where its value comes from.
+struct TargetColumn {
+    std::string quoted;
+    std::string dflt;                     // the column's default as SQL, in parentheses
+    std::size_t value;                    // index into CopyColumns::used
+    std::optional<std::size_t> fallback;  // index into CopyColumns::used
+    std::string number, fallbackNumber;   // fv_text's column numbers
+};
+
+struct CopyColumns {
+    std::vector<TargetColumn> targets;
+    std::vector<std::string> used;         // source columns the copy reads, each once: fv_row's values
+    std::vector<std::string> ruleColumns;  // fv_text's column numbers, for the warning
+
+    std::size_t Use(const std::string& column) {
+        for (std::size_t i = 0; i < used.size(); ++i)
+            if (text::EqualsIgnoringAsciiCase(used[i], column)) return i;
+        used.push_back(column);
+        return used.size() - 1;
+    }
+};
+
+// The step's renames, drops and fallbacks as target columns; nothing when SQL cannot say
+// them as the row loop does (two source columns on one target column, a target column
+// without a catalogue entry, a fallback column the source lacks, on which the loop raises).
+std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vector<std::string>& sourceColumns,
+                                       const NoCaseSet& targetColumns, const NoCaseMap<std::string>& defaults) {
+    const NoCaseSet sourceNames(sourceColumns.begin(), sourceColumns.end());
+    CopyColumns plan;
+    NoCaseSet usedTargets;
+    for (const std::string& source : sourceColumns) {
+        auto renamed = step.fieldMap.find(source);
+        const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : source;
+        if (targetName.empty() || !targetColumns.contains(targetName)) continue;
+        if (!usedTargets.insert(targetName).second) return std::nullopt;
+        auto byDefault = defaults.find(targetName);
+        if (byDefault == defaults.end()) return std::nullopt;
+        TargetColumn target{QuoteIdentifier(targetName), "(" + byDefault->second + ")", plan.Use(source),
+                            std::nullopt, std::to_string(plan.ruleColumns.size()), {}};
+        plan.ruleColumns.push_back(source);
+        if (auto fallback = step.fallbackMap.find(source); fallback != step.fallbackMap.end()) {
+            if (!sourceNames.contains(fallback->second)) return std::nullopt;
+            target.fallback = plan.Use(fallback->second);
+            target.fallbackNumber = std::to_string(plan.ruleColumns.size());
+            plan.ruleColumns.push_back(fallback->second);
+        }
+        plan.targets.push_back(std::move(target));
+    }
+    if (plan.targets.empty()) return std::nullopt;
+    return plan;
+}
+
+// The SQL text of the copy's pieces. Each target column gets the row's value, or what the
+// row loop would have left out of its REPLACE said as the column's default: NULL and a
+// zero-length blob are missing; an empty value takes its fallback column's value.
+class CopyText {
+public:
+    // `perValue[i]`: value i goes through fv_text; `converterNumber[i]`, when not empty:
+    // through fv_convert instead.
+    CopyText(const CopyColumns& plan, std::vector<bool> perValue, std::vector<std::string> converterNumber)
+        : plan_(plan), perValue_(std::move(perValue)), converterNumber_(std::move(converterNumber)) {}
+
+    std::string Column(std::size_t i) const { return QuoteIdentifier(plan_.used[i]); }
+
+    std::string TargetList() const {
+        std::string list;
+        for (const TargetColumn& t : plan_.targets) list += (list.empty() ? "" : ",") + t.quoted;
+        return list;
+    }
+
+    // The values of the copy's SELECT, read from the old table's columns.
+    std::string SelectValues() const {
+        return Values([this](std::size_t i) { return Column(i); }, [this](std::size_t i) { return perValue_[i]; });
+    }
+
+    // The values of the second statement, read from ?1..?n with the rule on every value.
+    std::string ParameterValues() const {
+        return Values([](std::size_t i) { return "?" + std::to_string(i + 1); }, [](std::size_t) { return true; });
+    }
+
+    // True when the row has something to write.
+    std::string Present() const {
+        std::string present;
+        for (const TargetColumn& t : plan_.targets) {
+            const std::string c = Column(t.value);
+            std::string isPresent = "(" + c + " IS NOT NULL AND " + c + "<>x'')";
+            if (t.fallback) {
+                const std::string other = Column(*t.fallback);
+                isPresent = "(length(" + c + ")>0 OR (" + other + " IS NOT NULL AND " + other + "<>x''))";
+            }
+            present += (present.empty() ? "" : " OR ") + isPresent;
+        }
+        return present;
+    }
+
+private:
+    template <typename Ref, typename Ruled>
+    std::string Values(Ref ref, Ruled ruled) const {
+        auto value = [&](std::size_t i, const std::string& number) {
+            if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
+            return ruled(i) ? "fv_text(" + ref(i) + "," + number + ")" : ref(i);
+        };
+        std::string list;
+        for (const TargetColumn& t : plan_.targets) {
+            const std::string v =
+                t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value, t.number) +
+                                 " ELSE coalesce(" + value(*t.fallback, t.fallbackNumber) + "," + t.dflt + ") END"
+                           : "coalesce(" + value(t.value, t.number) + "," + t.dflt + ")";
+            list += (list.empty() ? "" : ",") + v;
+        }
+        return list;
+    }
+
+    const CopyColumns& plan_;
+    std::vector<bool> perValue_;
+    std::vector<std::string> converterNumber_;
+};
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement Prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        prepared = nullptr;
+    }
+    return Statement(prepared, &sqlite3_finalize);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite3DB& target,
+                                            const NoCaseSet& targetColumns) {
+    if (!IDBMigration::SqlCopy() || !sqlite3_compileoption_used("USE_URI")) return std::nullopt;
+    const std::string sourcePath = text::ToUtf8(step.dbPaths.first);
+    // One file on both sides would be locked against itself through two attachments.
+    if (SameFile(sourcePath, text::ToUtf8(step.dbPaths.second))) return std::nullopt;
+    sqlite3* db = target.handle();
+
+    try {
+        sqlite::CppSQLite3Statement attach = target.prepare((std::string("ATTACH DATABASE ? AS ") + kOldSchema).c_str());
+        attach.bind(1, ReadOnlyUri(sourcePath).c_str());
+        attach.execute();
+    } catch (const sqlite::CppSQLite3Exception&) {
+        return std::nullopt;
+    }
+    struct Detach {
+        sqlite3* db;
+        ~Detach() {
+            TextRule::Unregister(db);
+            RowRule::Unregister(db);
+            ConverterFunction::Unregister(db);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, (std::string("DETACH DATABASE ") + kOldSchema).c_str(), nullptr, nullptr, nullptr);
+        }
+    } detach{db};
+
+    const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(step.tables.first);
+    const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
+    if (!sourceColumns) return std::nullopt;
+    const auto plan = PlanColumns(step, *sourceColumns, targetColumns, ColumnDefaults(db, step.tables.second));
+    if (!plan) return std::nullopt;
+
+    std::vector<bool> perValue = ColumnsNeedingTheRule(db, from, plan->used);
+    // A column with a converter always goes through it.
+    std::vector<std::pair<std::string, Converter>> converters;
+    std::vector<std::string> converterNumber(plan->used.size());
+    for (std::size_t i = 0; i < plan->used.size(); ++i) {
+        auto converter = step.converters.find(plan->used[i]);
+        if (converter == step.converters.end()) continue;
+        if (!converter->second) return std::nullopt;
+        converterNumber[i] = std::to_string(converters.size());
+        converters.emplace_back(plan->used[i], converter->second);
+        perValue[i] = true;
+    }
+    std::vector<bool> checked(perValue.size());
+    for (std::size_t i = 0; i < perValue.size(); ++i) checked[i] = !perValue[i];
+    const bool byRow = std::find(checked.begin(), checked.end(), true) != checked.end();
+    const CopyText copyText(*plan, std::move(perValue), std::move(converterNumber));
+
+    TextRule rule(step.tables.first);
+    rule.Register(db, plan->ruleColumns);
+    ConverterFunction convert(rule, std::move(converters));
+    convert.Register(db);
+    const std::string into = "REPLACE INTO main." + QuoteIdentifier(step.tables.second) + " (" + copyText.TargetList() + ")";
+    Statement writer(nullptr, &sqlite3_finalize);
+    std::string write = "1";
+    if (byRow) {
+        writer = Prepare(db, into + " VALUES (" + copyText.ParameterValues() + ");");
+        if (!writer) return std::nullopt;
+        write = "fv_row(";
+        for (std::size_t i = 0; i < plan->used.size(); ++i) write += (i ? "," : "") + copyText.Column(i);
+        write += ")";
+    }
+    RowRule rowRule(writer.get(), std::move(checked));
+    if (byRow) rowRule.Register(db);
+
+    // A row whose every value is missing is left out and counted, as the loop warns of it.
+    // CASE keeps the order: the filter first, so only selected rows are counted or written.
+    std::string keep = "CASE WHEN " + copyText.Present() + " THEN " + write + " ELSE fv_skip() END";
+    std::string with;
+    if (!step.where.empty()) {
+        keep = "CASE WHEN (" + step.where + ") THEN " + keep + " ELSE 0 END";
+        // The filter's own table names mean the old database's tables.
+        for (const std::string& name : OldTableNames(db))
+            with += (with.empty() ? "WITH " : ",") + QuoteIdentifier(name) + " AS (SELECT * FROM " + kOldSchema + "." +
+                    QuoteIdentifier(name) + ")";
+        with += " ";
+    }
+    const std::string sql = with + into + " SELECT " + copyText.SelectValues() + " FROM " + from + " WHERE " + keep + ";";
+
+    int written = 0;
+    try {
+        target.exec("BEGIN");
+        written = target.exec(sql.c_str());
+        target.exec("COMMIT");
+    } catch (const sqlite::CppSQLite3Exception& e) {
+        logging::debug("{}: copying in one statement failed ({}); copying row by row", step.tables.first, e.message());
+        return std::nullopt;
+    }
+    logging::debug("{}: {} rows in one statement and {} after the row check", step.tables.first, written,
+                   rowRule.rowsWritten());
+    written += static_cast<int>(rowRule.rowsWritten());
+    // Rows the filter selected: written plus left out.
+    RowCounts& counts = step.rowCounts.emplace();
+    counts.written = static_cast<std::uint64_t>(written);
+    for (std::uint64_t i = 0; i < rule.skippedRows(); ++i) {
+        logging::warn("all fields in {} are null.", step.tables.first);
+        counts.LeaveOut("all values missing");
+    }
+    counts.selected = counts.written + counts.leftOut;
+    rule.LogKept();
+    return static_cast<std::uint32_t>(written);
+}
+
+}  // namespace migration
