@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -70,18 +72,35 @@ DBMigrTable::DBMigrTable(std::string name, TextPair dbPaths, TextPair tables, Fi
       fallbackMap(std::move(fallbackMap)) {}
 
 std::uint32_t DBMigrTable::Migrate() {
+    // The old side is checked first, as it always was. A copy in SQL reads the old database
+    // through the target connection, so the old side's own connection is opened only for the
+    // row loop, or to raise its error before the target's.
     sqlite::CppSQLite3DB source;
-    OpenSourceWithTable(source, dbPaths.first, tables.first);
+    auto openSource = [&] {
+        if (!source.isOpen()) OpenSourceWithTable(source, dbPaths.first, tables.first);
+    };
+    std::error_code ec;
+    if (!IDBMigration::SqlCopy() || !std::filesystem::exists(std::filesystem::path(text::ToUtf8(dbPaths.first)), ec))
+        openSource();
     sqlite::CppSQLite3DB target;
-    OpenWithTable(target, dbPaths.second, tables.second);
+    try {
+        OpenWithTable(target, dbPaths.second, tables.second);
+    } catch (...) {
+        openSource();
+        throw;
+    }
 
     const NoCaseSet targetColumns = TableColumns(target, tables.second);
-    if (targetColumns.empty()) throw MigrationError("table[" + tables.second + "] has no fields.");
+    if (targetColumns.empty()) {
+        openSource();
+        throw MigrationError("table[" + tables.second + "] has no fields.");
+    }
 
     if (const auto copied = CopyTableInSql(*this, target, targetColumns)) {
         logging::info("processed {} records.", *copied);
         return *copied;
     }
+    openSource();
 
     const std::string filter = where.empty() ? std::string() : "WHERE " + where;
     const std::string select = "SELECT * FROM " + tables.first + " " + filter + ";";

@@ -77,6 +77,20 @@ std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::st
     return names;
 }
 
+// True when the attached old database holds a table named `table` (ignoring ASCII case).
+bool OldTableExists(sqlite3* db, const std::string& table) {
+    const std::string sql = std::string("SELECT count(*) FROM ") + kOldSchema +
+                            ".sqlite_master WHERE type='table' AND upper(name)=upper(?)";
+    sqlite3_stmt* query = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        found = sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
+    }
+    sqlite3_finalize(query);
+    return found;
+}
+
 // Every table and view name of the attached old database: a row filter that names one of
 // them must read the old table, as it does on the source connection.
 std::vector<std::string> OldTableNames(sqlite3* db) {
@@ -278,6 +292,8 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
         }
     } detach{db};
 
+    // Only a table, as the row loop's check of the old side demands.
+    if (!OldTableExists(db, step.tables.first)) return std::nullopt;
     const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(step.tables.first);
     const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
     if (!sourceColumns) return std::nullopt;
