@@ -107,27 +107,42 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
     return names;
 }
 
-// For each of `columns` of `from`: true when more than one value in eight of its first rows
-// needs the text rule, which then costs less on every value than a second statement for
-// most rows. Too many columns for one fv_row call: all true.
-std::vector<bool> ColumnsNeedingTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+// Which of `columns` of `from` go through fv_text on every value, judged on the first rows:
+// those where more than one value in eight needs the rule, which then costs less than a
+// second statement for most rows. When those rows are the whole table, the judgement is
+// exact: a column none of whose values needs the rule is copied as it stands, unchecked.
+struct RuleSample {
+    std::vector<bool> perValue;
+    bool wholeTable = false;
+};
+
+RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
     constexpr int kSampleRows = 256;
     constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
-    if (columns.size() > kMostValues) return std::vector<bool>(columns.size(), true);
+    RuleSample sample{std::vector<bool>(columns.size(), true), false};
+    // Too many columns for one fv_row call: the rule on every value.
+    if (columns.size() > kMostValues) return sample;
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
-    sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows);
+    sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows + 1);
     std::vector<int> needing(columns.size(), 0);
     int rows = 0;
-    sqlite3_stmt* sample = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &sample, nullptr) == SQLITE_OK)
-        for (; sqlite3_step(sample) == SQLITE_ROW; ++rows)
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (!TextRule::PassesUnchanged(sqlite3_column_value(sample, static_cast<int>(i)))) ++needing[i];
-    sqlite3_finalize(sample);
-    std::vector<bool> perValue(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) perValue[i] = needing[i] * 8 > rows;
-    return perValue;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(query);
+        return sample;
+    }
+    int rc = SQLITE_ROW;
+    for (; rows < kSampleRows && (rc = sqlite3_step(query)) == SQLITE_ROW; ++rows)
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (!TextRule::PassesUnchanged(sqlite3_column_value(query, static_cast<int>(i)))) ++needing[i];
+    if (rows == kSampleRows) rc = sqlite3_step(query);
+    sqlite3_finalize(query);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sample;
+    sample.wholeTable = rc == SQLITE_DONE;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sample.perValue[i] = sample.wholeTable ? needing[i] > 0 : needing[i] * 8 > rows;
+    return sample;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -300,7 +315,14 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     const auto plan = PlanColumns(step, *sourceColumns, targetColumns, ColumnDefaults(db, step.tables.second));
     if (!plan) return std::nullopt;
 
-    std::vector<bool> perValue = ColumnsNeedingTheRule(db, from, plan->used);
+    // Read in the copy's own transaction, so that the sample sees the rows the copy reads.
+    try {
+        target.exec("BEGIN");
+    } catch (const sqlite::CppSQLite3Exception&) {
+        return std::nullopt;
+    }
+    const RuleSample sample = SampleTheRule(db, from, plan->used);
+    std::vector<bool> perValue = sample.perValue;
     // A column with a converter always goes through it.
     std::vector<std::pair<std::string, Converter>> converters;
     std::vector<std::string> converterNumber(plan->used.size());
@@ -313,7 +335,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
         perValue[i] = true;
     }
     std::vector<bool> checked(perValue.size());
-    for (std::size_t i = 0; i < perValue.size(); ++i) checked[i] = !perValue[i];
+    for (std::size_t i = 0; i < perValue.size(); ++i) checked[i] = !perValue[i] && !sample.wholeTable;
     const bool byRow = std::find(checked.begin(), checked.end(), true) != checked.end();
     const CopyText copyText(*plan, std::move(perValue), std::move(converterNumber));
 
@@ -350,7 +372,6 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
 
     int written = 0;
     try {
-        target.exec("BEGIN");
         written = target.exec(sql.c_str());
         target.exec("COMMIT");
     } catch (const sqlite::CppSQLite3Exception& e) {

@@ -6,7 +6,9 @@
 //
 // The text rule: a column whose first rows often hold text that needs it goes through
 // fv_text value by value; the other columns are checked once per row (fv_row), and a row
-// that needs the rule is written in its place by a second statement (see RowRule).
+// that needs the rule is written in its place by a second statement (see RowRule). When
+// the first rows are the whole table, a column none of whose values needs the rule is
+// copied as it stands.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,9 @@ struct Outcome {
 Outcome Convert(bool sqlCopy) {
     migration::IDBMigration::SetSqlCopy(sqlCopy);
     testsupport::TempDir dir;
-    const sample::SampleInstallation sample = sample::WriteSampleInstallation(dir.path(), 2);
+    // Large enough that tables run past the rows the copy samples for the text rule, so that
+    // rows needing it are also written by the row check.
+    const sample::SampleInstallation sample = sample::WriteSampleInstallation(dir.path(), 30);
     plan::vxDatabaseProc plan;
     Outcome outcome;
     EXPECT_TRUE(plan.Open(text::PathToWide(sample.oldDb), text::PathToWide(sample.serverFolder)));
