@@ -173,6 +173,11 @@ TEST_F(DiskFull, GameIconIsCompleteOrKeptAsItWas) {
     ExecSql(sample.oldIconDb, "UPDATE tIconList SET data=randomblob(2097152) WHERE gid=" + gid + ";");
     const fs::path icon = sample.clientFolder / "local_icon" / (gid + ".ico");
     WriteFile(icon, "the icon the 2018 installation had");
+    // A new icon, written in place, must not stay behind cut either.
+    const std::string newGid = testsupport::DbBuilder(sample.oldIconDb).Value("SELECT max(gid) FROM tIconList");
+    ExecSql(sample.oldIconDb, "UPDATE tIconList SET data=randomblob(2097152) WHERE gid=" + newGid + ";");
+    const fs::path newIcon = sample.clientFolder / "local_icon" / (newGid + ".ico");
+    fs::remove(newIcon);
 
     plan::vxDatabaseProc plan;
     ASSERT_TRUE(plan.Open(text::PathToWide(sample.oldDb), text::PathToWide(sample.serverFolder)));
@@ -185,6 +190,8 @@ TEST_F(DiskFull, GameIconIsCompleteOrKeptAsItWas) {
     const std::string bytes = ReadFile(icon);
     EXPECT_TRUE(bytes == "the icon the 2018 installation had" || bytes.size() == 2097152u)
         << "a cut icon of " << bytes.size() << " bytes was left: " << icon;
+    EXPECT_TRUE(!fs::exists(newIcon) || fs::file_size(newIcon) == 2097152u)
+        << "a cut new icon of " << fs::file_size(newIcon) << " bytes was left: " << newIcon;
     EXPECT_TRUE(LeftOvers(icon.parent_path()).empty());
 }
 
