@@ -108,13 +108,16 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
 }
 
 // Which of `columns` of `from` go through fv_text on every value, judged on the first rows:
-// those where more than one value in eight needs the rule, which then costs less than a
-// second statement for most rows. When those rows are the whole table, the judgement is
+// those where more than one value in 32 needs the rule. A row written by the second
+// statement costs about as much as 30 to 40 calls of fv_text, so beyond that share the call
+// on every value is the cheaper way. When those rows are the whole table, the judgement is
 // exact: a column none of whose values needs the rule is copied as it stands, unchecked.
 struct RuleSample {
     std::vector<bool> perValue;
     bool wholeTable = false;
 };
+
+TextRuleWay textRuleWay = TextRuleWay::Sampled;
 
 RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
     constexpr int kSampleRows = 256;
@@ -122,6 +125,7 @@ RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector
     RuleSample sample{std::vector<bool>(columns.size(), true), false};
     // Too many columns for one fv_row call: the rule on every value.
     if (columns.size() > kMostValues) return sample;
+    if (textRuleWay == TextRuleWay::RowCheckEverywhere) return {std::vector<bool>(columns.size(), false), false};
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
     sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows + 1);
@@ -141,7 +145,7 @@ RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sample;
     sample.wholeTable = rc == SQLITE_DONE;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        sample.perValue[i] = sample.wholeTable ? needing[i] > 0 : needing[i] * 8 > rows;
+        sample.perValue[i] = sample.wholeTable ? needing[i] > 0 : needing[i] * 32 > rows;
     return sample;
 }
 
@@ -280,6 +284,8 @@ Statement Prepare(sqlite3* db, const std::string& sql) {
 }
 
 }  // namespace
+
+void SetTextRuleWay(TextRuleWay way) { textRuleWay = way; }
 
 std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite3DB& target,
                                             const NoCaseSet& targetColumns) {

@@ -24,6 +24,12 @@ namespace migration {
 
 class DBMigrTable;
 
+// How a copy in SQL applies the text rule: as the first rows suggest (the default), or with
+// the row check on every column without a converter, whatever the rows hold. Results are the
+// same either way; the second is for tests that compare the ways. Process-wide.
+enum class TextRuleWay { Sampled, RowCheckEverywhere };
+void SetTextRuleWay(TextRuleWay way);
+
 // Copies `step`'s rows into `target` (open on the step's target database, whose table has
 // `targetColumns`) and fills step.rowCounts. Nothing, and nothing written, when the step's
 // rules cannot be said in SQL or the statement failed: the row loop then writes the rows,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "migration/IDBMigration.h"
+#include "migration/SqlTableCopy.h"
 #include "plan/vxDatabaseProc.h"
 #include "tests/plan/StepRunner.h"
 #include "tests/support/DbBuilder.h"
@@ -24,11 +25,14 @@ struct Outcome {
     std::vector<std::pair<std::string, Rows>> tables;  // "db/table" and its rows, sorted
 };
 
-Outcome Convert(bool sqlCopy) {
-    migration::IDBMigration::SetSqlCopy(sqlCopy);
+enum class Way { RowLoop, Sql, SqlRowCheckEverywhere };
+
+Outcome Convert(Way way) {
+    migration::IDBMigration::SetSqlCopy(way != Way::RowLoop);
+    migration::SetTextRuleWay(way == Way::SqlRowCheckEverywhere ? migration::TextRuleWay::RowCheckEverywhere
+                                                                : migration::TextRuleWay::Sampled);
     testsupport::TempDir dir;
-    // Large enough that tables run past the rows the copy samples for the text rule, so that
-    // rows needing it are also written by the row check.
+    // Large enough that tables run past the rows the copy samples for the text rule.
     const sample::SampleInstallation sample = sample::WriteSampleInstallation(dir.path(), 30);
     plan::vxDatabaseProc plan;
     Outcome outcome;
@@ -36,6 +40,7 @@ Outcome Convert(bool sqlCopy) {
     EXPECT_TRUE(plan.Init());
     outcome.results = plantest::RunSteps(plan);
     migration::IDBMigration::SetSqlCopy(true);
+    migration::SetTextRuleWay(migration::TextRuleWay::Sampled);
     for (const char* name : {"vxservice.db", "vxgamemgr.db", "vxdiskless.db", "vxpudisk.db", "ksafe.db"}) {
         const DbBuilder db(sample.configFolder / name);
         for (const std::string& table :
@@ -53,19 +58,25 @@ Outcome Convert(bool sqlCopy) {
     return outcome;
 }
 
-TEST(SqlCopy, EveryCopyStepGivesTheSameDatabasesBothWays) {
-    const Outcome inSql = Convert(true);
-    const Outcome byRow = Convert(false);
-    ASSERT_EQ(inSql.results.size(), byRow.results.size());
-    for (std::size_t i = 0; i < inSql.results.size(); ++i) {
-        EXPECT_EQ(inSql.results[i].ok, byRow.results[i].ok) << "step " << i + 1;
-        EXPECT_EQ(inSql.results[i].count, byRow.results[i].count) << "step " << i + 1;
-        EXPECT_EQ(inSql.results[i].error, byRow.results[i].error) << "step " << i + 1;
-    }
-    ASSERT_EQ(inSql.tables.size(), byRow.tables.size());
-    for (std::size_t i = 0; i < inSql.tables.size(); ++i) {
-        EXPECT_EQ(inSql.tables[i].first, byRow.tables[i].first);
-        EXPECT_TRUE(inSql.tables[i].second == byRow.tables[i].second) << inSql.tables[i].first;
+// In SQL, the text rule goes value by value where the first rows need it and row by row
+// elsewhere; with the row check on every column, every row that needs the rule is written
+// by the second statement (with fallbacks, filters, converters and shared keys).
+TEST(SqlCopy, EveryCopyStepGivesTheSameDatabasesEveryWay) {
+    const Outcome byRow = Convert(Way::RowLoop);
+    for (const Way way : {Way::Sql, Way::SqlRowCheckEverywhere}) {
+        const Outcome inSql = Convert(way);
+        const char* label = way == Way::Sql ? "in SQL" : "in SQL, row check everywhere";
+        ASSERT_EQ(inSql.results.size(), byRow.results.size()) << label;
+        for (std::size_t i = 0; i < inSql.results.size(); ++i) {
+            EXPECT_EQ(inSql.results[i].ok, byRow.results[i].ok) << label << ", step " << i + 1;
+            EXPECT_EQ(inSql.results[i].count, byRow.results[i].count) << label << ", step " << i + 1;
+            EXPECT_EQ(inSql.results[i].error, byRow.results[i].error) << label << ", step " << i + 1;
+        }
+        ASSERT_EQ(inSql.tables.size(), byRow.tables.size()) << label;
+        for (std::size_t i = 0; i < inSql.tables.size(); ++i) {
+            EXPECT_EQ(inSql.tables[i].first, byRow.tables[i].first) << label;
+            EXPECT_TRUE(inSql.tables[i].second == byRow.tables[i].second) << label << ": " << inSql.tables[i].first;
+        }
     }
 }
 
