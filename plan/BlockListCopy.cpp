@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -24,7 +23,7 @@ namespace {
 // The converter under "id" lives only for one Migrate.
 class IdConverter {
 public:
-    IdConverter(migration::ConverterMap& converters, std::map<std::int64_t, std::int64_t> ids)
+    IdConverter(migration::ConverterMap& converters, std::unordered_map<std::int64_t, std::int64_t> ids)
         : converters_(converters) {
         converters_["id"] = [ids = std::move(ids)](const std::string& old) {
             auto found = ids.find(std::strtoll(old.c_str(), nullptr, 10));
@@ -61,7 +60,8 @@ public:
     void Take(std::int64_t id) { next_.emplace(id, id); }
 
     std::int64_t FirstFreeFrom(std::int64_t id) {
-        std::vector<std::int64_t> walked;
+        std::vector<std::int64_t>& walked = walked_;
+        walked.clear();
         for (auto taken = next_.find(id); taken != next_.end(); taken = next_.find(id)) {
             const std::int64_t last = std::max(taken->second, id);
             if (last == std::numeric_limits<std::int64_t>::max())
@@ -76,6 +76,7 @@ public:
 private:
     // A taken id -> the highest id known to be taken in the run that starts there.
     std::unordered_map<std::int64_t, std::int64_t> next_;
+    std::vector<std::int64_t> walked_;
 };
 
 // The target's rules by name, read once. A name is matched as SQLite compares the column:
@@ -133,7 +134,7 @@ BlockListCopy::BlockListCopy(std::string name, migration::TextPair dbPaths, migr
       nameColumn(std::move(nameColumn)) {}
 
 std::uint32_t BlockListCopy::Migrate() {
-    std::map<std::int64_t, std::int64_t> ids;
+    std::unordered_map<std::int64_t, std::int64_t> ids;
     {
         sqlite::CppSQLite3DB source;
         migration::OpenSourceWithTable(source, dbPaths.first, tables.first);
@@ -158,7 +159,7 @@ std::uint32_t BlockListCopy::Migrate() {
             if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = i;
             if (text::EqualsIgnoringAsciiCase(targetName, nameColumn)) nameIndex = i;
         }
-        std::map<std::string, std::int64_t> idOfName;
+        std::unordered_map<std::string, std::int64_t> idOfName;
         for (; idColumn >= 0 && !q.atEnd(); q.next()) {
             if (q.columnType(idColumn) != SQLITE_INTEGER || ids.contains(q.int64Value(idColumn))) continue;
             const std::int64_t oldId = q.int64Value(idColumn);
