@@ -29,6 +29,39 @@ const char* const kLoadSql =
 const char* const kAreaSql = "REPLACE INTO tShortCutArea (name,groupid) VALUES (?,?);";
 const char* const kShortcutSql = "REPLACE INTO tShortcut (name,type,exepath,param,iconpath) VALUES (?,?,?,?,?);";
 
+// The step's own database of records (DBMigr_Shortcuts::OpenRecords): every record in load
+// order, then the first record of each name.
+const char* const kKeepLoadedSql =
+    "INSERT INTO loaded (name,type,exepath,param,iconpath,cid,aid) VALUES (?,?,?,?,?,?,?);";
+const char* const kLoadedSql = "SELECT name,type,exepath,param,iconpath,cid,aid FROM loaded ORDER BY rowid;";
+const char* const kKeepFirstSql =
+    "INSERT OR IGNORE INTO byname (name,type,exepath,param,iconpath,cid) VALUES (?,?,?,?,?,?);";
+const char* const kByNameSql = "SELECT name,type,exepath,param,iconpath,cid FROM byname ORDER BY name;";
+
+using ShortcutInfo = DBMigr_Shortcuts::ShortcutInfo;
+
+// Binds parameters 1 to 6 of kKeepLoadedSql or kKeepFirstSql.
+void BindRecord(sqlite::CppSQLite3Statement& statement, const ShortcutInfo& info) {
+    statement.bind(1, info.name.c_str());
+    statement.bind(2, static_cast<int>(info.type));
+    statement.bind(3, info.exepath.c_str());
+    statement.bind(4, info.param.c_str());
+    statement.bind(5, info.iconpath.c_str());
+    statement.bind(6, static_cast<int>(info.cid));
+}
+
+// Columns 0 to 5 of kLoadedSql or kByNameSql; every text was stored as a text.
+ShortcutInfo ReadRecord(const sqlite::CppSQLite3Query& row) {
+    ShortcutInfo info;
+    info.name = row.textOr(0, "");
+    info.type = row.intOr(1, 0);
+    info.exepath = row.textOr(2, "");
+    info.param = row.textOr(3, "");
+    info.iconpath = row.textOr(4, "");
+    info.cid = row.intOr(5, 0);
+    return info;
+}
+
 // The product folder for a database path: two levels above the file. Old data keeps
 // Windows paths, so backslashes and drive letters are mapped first.
 std::string ProductRoot(const std::string& dbPath, const platform::DriveMap& drives) {
@@ -79,14 +112,27 @@ DBMigr_Shortcuts::DBMigr_Shortcuts(std::string name, TextPair dbPaths, platform:
       newRoot(ProductRoot(this->dbPaths.second, this->drives)) {}
 
 std::uint32_t DBMigr_Shortcuts::Migrate() {
-    Load();
-    const std::uint32_t count = Save();
+    sqlite::CppSQLite3DB records;
+    OpenRecords(records);
+    Load(records);
+    const std::uint32_t count = Save(records);
     logging::info("processed {} records.", count);
     return count;
 }
 
-void DBMigr_Shortcuts::Load() {
-    shortcuts.clear();
+void DBMigr_Shortcuts::OpenRecords(sqlite::CppSQLite3DB& records) {
+    // An empty file name makes a private temporary database, removed when it is closed.
+    // Nothing is ever rolled back in it, so it needs no journal.
+    records.open("");
+    records.exec(
+        "PRAGMA journal_mode=OFF;"
+        "CREATE TABLE loaded(name TEXT,type INTEGER,exepath TEXT,param TEXT,iconpath TEXT,cid INTEGER,aid TEXT);"
+        "CREATE TABLE byname(name TEXT PRIMARY KEY,type INTEGER,exepath TEXT,param TEXT,iconpath TEXT,cid INTEGER) "
+        "WITHOUT ROWID;");
+}
+
+void DBMigr_Shortcuts::Load(sqlite::CppSQLite3DB& records) {
+    records.exec("DELETE FROM loaded;");
     sqlite::CppSQLite3DB source;
     OpenSource(source, dbPaths.first);
     sqlite::CppSQLite3Query query = source.query(kLoadSql);
@@ -104,21 +150,26 @@ void DBMigr_Shortcuts::Load() {
         const char* value = query.textOr(column, "");
         return query.columnType(column) == SQLITE_TEXT ? rule.ApplyCopy(value, name) : std::string(value);
     };
+    records.exec("BEGIN;");
+    sqlite::CppSQLite3Statement keep = records.prepare(kKeepLoadedSql);
     for (; !query.atEnd(); query.next()) {
-        auto info = std::make_shared<ShortcutInfo>();
-        info->name = textOf(nameColumn, "name");
-        if (info->name.empty()) continue;
-        info->aid = textOf(aidColumn, "aid");
-        if (info->aid.empty()) continue;
-        info->type = query.intOr(typeColumn, 0);
-        if (info->type < 1 || info->type > 5) continue;
-        info->cid = query.intOr(cidColumn, 0);
-        if (info->type == 2 && info->cid == 0) continue;
-        info->exepath = textOf(exepathColumn, "exepath");
-        info->param = textOf(paramColumn, "param");
-        info->iconpath = textOf(iconpathColumn, "iconpath");
-        shortcuts.push_back(std::move(info));
+        ShortcutInfo info;
+        info.name = textOf(nameColumn, "name");
+        if (info.name.empty()) continue;
+        info.aid = textOf(aidColumn, "aid");
+        if (info.aid.empty()) continue;
+        info.type = query.intOr(typeColumn, 0);
+        if (info.type < 1 || info.type > 5) continue;
+        info.cid = query.intOr(cidColumn, 0);
+        if (info.type == 2 && info.cid == 0) continue;
+        info.exepath = textOf(exepathColumn, "exepath");
+        info.param = textOf(paramColumn, "param");
+        info.iconpath = textOf(iconpathColumn, "iconpath");
+        BindRecord(keep, info);
+        keep.bind(7, info.aid.c_str());
+        keep.execute();
     }
+    records.exec("COMMIT;");
     rule.LogKept();
 }
 
@@ -176,51 +227,59 @@ bool DBMigr_Shortcuts::ResolveIcon(ShortcutInfo& info) const {
     return true;
 }
 
-std::uint32_t DBMigr_Shortcuts::Save() {
+std::uint32_t DBMigr_Shortcuts::Save(sqlite::CppSQLite3DB& records) {
     sqlite::CppSQLite3DB target;
     target.open(text::ToUtf8(dbPaths.second).c_str());
 
     // Records are rewritten while they are saved; a batched write that has to be done again
-    // starts from the loaded values.
-    std::vector<ShortcutInfo> loaded;
-    loaded.reserve(shortcuts.size());
-    for (const auto& info : shortcuts) loaded.push_back(*info);
-
+    // starts from the loaded records, which stay as they were loaded.
     RowCounts& counts = rowCounts.emplace();
     return WriteRows(target, [&](TargetWriter& writer, std::uint64_t limit, std::uint64_t& done) {
-        for (std::size_t i = 0; i < shortcuts.size(); ++i) *shortcuts[i] = loaded[i];
         // Selected: every shortcut name, and every record renumbering drops.
         counts = RowCounts{};
 
-        // First record of each name, in byte order of the name.
-        std::map<std::string, std::shared_ptr<ShortcutInfo>> byName;
-        for (const auto& info : shortcuts) {
-            if (done >= limit) return 0u;
-            if (RenumberClass(*info)) {
-                sqlite::CppSQLite3Statement& statement = writer.Prepare(kAreaSql);
-                statement.bind(1, info->name.c_str());
-                statement.bind(2, info->aid.c_str());
-                writer.Execute();
-                byName.emplace(info->name, info);
-            } else {
-                ++counts.selected;
-                counts.LeaveOut("class number without a new number");
+        // First record of each name (INSERT OR IGNORE), read back in byte order of the name
+        // (the key's binary collation). A write that stopped part-way may have left its
+        // transaction open; the next one goes on in it.
+        records.exec("DELETE FROM byname;");
+        if (sqlite3_get_autocommit(records.handle())) records.exec("BEGIN;");
+        {
+            sqlite::CppSQLite3Statement keep = records.prepare(kKeepFirstSql);
+            sqlite::CppSQLite3Query loaded = records.query(kLoadedSql);
+            for (; !loaded.atEnd(); loaded.next()) {
+                if (done >= limit) return 0u;
+                ShortcutInfo info = ReadRecord(loaded);
+                info.aid = loaded.textOr(6, "");
+                if (RenumberClass(info)) {
+                    sqlite::CppSQLite3Statement& statement = writer.Prepare(kAreaSql);
+                    statement.bind(1, info.name.c_str());
+                    statement.bind(2, info.aid.c_str());
+                    writer.Execute();
+                    BindRecord(keep, info);
+                    keep.execute();
+                } else {
+                    ++counts.selected;
+                    counts.LeaveOut("class number without a new number");
+                }
+                ++done;
             }
-            ++done;
         }
+        records.exec("COMMIT;");
 
         std::uint32_t count = 0;
-        for (auto& [name, info] : byName) {
+        sqlite::CppSQLite3Query byName = records.query(kByNameSql);
+        for (; !byName.atEnd(); byName.next()) {
             if (done >= limit) break;
             ++counts.selected;
+            ShortcutInfo info = ReadRecord(byName);
             try {
-                if (ResolveIcon(*info)) {
+                if (ResolveIcon(info)) {
                     sqlite::CppSQLite3Statement& statement = writer.Prepare(kShortcutSql);
-                    statement.bind(1, info->name.c_str());
-                    statement.bind(2, static_cast<int>(info->type));
-                    statement.bind(3, info->exepath.c_str());
-                    statement.bind(4, info->param.c_str());
-                    statement.bind(5, info->iconpath.c_str());
+                    statement.bind(1, info.name.c_str());
+                    statement.bind(2, static_cast<int>(info.type));
+                    statement.bind(3, info.exepath.c_str());
+                    statement.bind(4, info.param.c_str());
+                    statement.bind(5, info.iconpath.c_str());
                     const int changes = writer.Execute();
                     count += static_cast<std::uint32_t>(changes);
                     counts.written += static_cast<std::uint64_t>(changes);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +37,16 @@ public:
         return {{dbPaths.second, "tShortCutArea"}, {dbPaths.second, "tShortcut"}, {newRoot + "/client/shortcut_icon", ""}};
     }
 
-    // Fills `shortcuts` from the source database, dropping rows that cannot be shown.
-    void Load();
+    // The records wait in a database of their own, not in memory, so that the step's
+    // memory stays the same however many shortcuts an installation has: a private
+    // temporary database, which lives in SQLite's bounded page cache and spills to a
+    // temporary file beyond it.
+    static void OpenRecords(sqlite::CppSQLite3DB& records);
+    // Stores the records of the source database in `records` (OpenRecords), in load order,
+    // dropping rows that cannot be shown.
+    void Load(sqlite::CppSQLite3DB& records);
     // Writes the area rows, then one shortcut row per name; returns the shortcut rows written.
-    std::uint32_t Save();
+    std::uint32_t Save(sqlite::CppSQLite3DB& records);
 
     // Type 2: keeps the record when cid equals its name, else maps cid through classIdMap
     // and renames it; false when the record is dropped. Other types stay unchanged.
@@ -57,7 +62,6 @@ public:
     platform::DriveMap drives;
     std::string oldRoot;  // folder above the one holding the source database
     std::string newRoot;  // folder above the one holding the target database
-    std::vector<std::shared_ptr<ShortcutInfo>> shortcuts;
 };
 
 }  // namespace migration

@@ -181,6 +181,50 @@ TEST_P(ShortcutsStep, IconCopyFailureEndsTheStepKeepingEarlierRows) {
     EXPECT_EQ(newDb.Value("SELECT count(*) FROM tShortCutArea"), "3");
 }
 
+// One shortcut row per name, written in byte order of the name: upper case before lower
+// case, a prefix before its longer names, UTF-8 after ASCII.
+TEST_P(ShortcutsStep, NamesAreWrittenInByteOrder) {
+    for (const char* name : {"b", "\xC3\xA9", "B", "ab", "a", "b"}) Shortcut(name, 3, "", "A1");
+    EXPECT_EQ(Step().Migrate(), 5u);
+    EXPECT_EQ(newDb.Select("SELECT name FROM tShortcut ORDER BY rowid"), (Rows{"B", "a", "ab", "b", "\xC3\xA9"}));
+}
+
+// A refused row ends a batched step's transaction; the rows before it are written again
+// from the records as they were loaded (the class shortcut renumbered once), whether the
+// refusal comes while the area rows or the shortcut rows are written.
+TEST_P(ShortcutsStep, RowsBeforeARefusedRowStayWritten) {
+    Shortcut("7", 2, "", "A1,A2", "2006");
+    Shortcut("a1", 3, "config\\icon\\lock.ico", "A1");
+    Shortcut("c3", 3, "config\\icon\\lock.ico", "A1");
+    Shortcut("d4", 3, "config\\icon\\lock.ico", "A1");
+    struct Case {
+        const char* table;
+        Rows shortcuts;
+        Rows areas;
+    } cases[] = {
+        {"tShortcut",
+         {"2025|run 7.exe|client\\gameicon\\classicon\\2025.ico", "a1|run a1.exe|client\\gameicon\\classicon\\t8.ico"},
+         {"2025:A1", "2025:A2", "a1:A1", "c3:A1", "d4:A1"}},
+        {"tShortCutArea", {}, {"2025:A1", "2025:A2", "a1:A1"}},
+    };
+    DBMigr_Shortcuts step = Step();
+    for (const Case& c : cases) {
+        newDb.Exec(std::string("DELETE FROM tShortcut; DELETE FROM tShortCutArea;") +
+                   "CREATE TRIGGER refuse BEFORE INSERT ON " + c.table +
+                   " WHEN NEW.name='c3' BEGIN SELECT RAISE(ROLLBACK, 'c3 refused'); END;");
+        EXPECT_EQ(SqliteErrorOf([&] { step.Migrate(); }), "SQLITE_CONSTRAINT[19]: c3 refused") << c.table;
+        EXPECT_EQ(newDb.Select("SELECT name, exepath, iconpath FROM tShortcut ORDER BY name"), c.shortcuts) << c.table;
+        EXPECT_EQ(newDb.Select("SELECT name || ':' || groupid FROM tShortCutArea ORDER BY name, groupid"), c.areas)
+            << c.table;
+
+        // Without the refusal, the same step object writes every row.
+        newDb.Exec("DROP TRIGGER refuse;");
+        EXPECT_EQ(step.Migrate(), 4u) << c.table;
+        EXPECT_EQ(newDb.Select("SELECT name FROM tShortcut ORDER BY name"), (Rows{"2025", "a1", "c3", "d4"}))
+            << c.table;
+    }
+}
+
 TEST_P(ShortcutsStep, MissingTablesRaiseTheSqliteError) {
     oldDb.Exec("DROP TABLE tShortcutClass;");
     DBMigr_Shortcuts step = Step();
