@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,14 +20,116 @@
 namespace plan {
 namespace {
 
-// The converter under "id" lives only for one Migrate.
+// What a block list copy keeps while it plans the ids (the target's ids and names, the names
+// and ids it gave) lives in a private temporary database, not in memory: SQLite keeps it in
+// its bounded page cache and spills it to a temporary file, so the step's memory does not
+// grow with the lists. Nothing in it is ever rolled back, so it needs no journal.
+class IdPlan {
+public:
+    IdPlan() {
+        db_.open("");
+        db_.exec("PRAGMA journal_mode=OFF;"
+                 "CREATE TABLE runs(start INTEGER PRIMARY KEY, last INTEGER NOT NULL);"
+                 "CREATE TABLE targetnames(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
+                 "CREATE TABLE given(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
+                 "CREATE TABLE ids(old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
+                 "BEGIN;");
+        runOf_ = db_.prepare("SELECT last FROM runs WHERE start=?;");
+        take_ = db_.prepare("INSERT OR IGNORE INTO runs VALUES(?1,?1);");
+        setRun_ = db_.prepare("UPDATE runs SET last=? WHERE start=?;");
+        targetName_ = db_.prepare("SELECT min(id) FROM targetnames WHERE name=? OR name=?;");
+        addTargetName_ = db_.prepare(
+            "INSERT INTO targetnames VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET id=min(id,excluded.id);");
+        givenName_ = db_.prepare("SELECT id FROM given WHERE name=?;");
+        give_ = db_.prepare("INSERT OR IGNORE INTO given VALUES(?,?);");
+        idOf_ = db_.prepare("SELECT new FROM ids WHERE old=?;");
+        map_ = db_.prepare("INSERT OR IGNORE INTO ids VALUES(?,?);");
+    }
+    void Done() { db_.exec("COMMIT;"); }
+
+    // Ids taken in the target. Both old lists number from 1, so a whole list may meet taken
+    // ids: each search jumps over a run of taken ids it has walked before instead of walking
+    // it again, which keeps a list of thousands from costing millions of lookups.
+    void Take(std::int64_t id) {
+        take_.bind(1, id);
+        take_.execute();
+    }
+    std::int64_t FirstFreeFrom(std::int64_t id) {
+        std::vector<std::int64_t> walked;
+        for (auto last = Single(runOf_, id); last; last = Single(runOf_, id)) {
+            const std::int64_t end = std::max(*last, id);
+            if (end == std::numeric_limits<std::int64_t>::max())
+                throw migration::MigrationError("no free id at or above " +
+                                                std::to_string(walked.empty() ? id : walked.front()));
+            walked.push_back(id);
+            id = end + 1;
+        }
+        for (std::int64_t seen : walked) {
+            setRun_.bind(1, id - 1);
+            setRun_.bind(2, seen);
+            setRun_.execute();
+        }
+        return id;
+    }
+
+    // A rule of the target by its name; the lowest id of a name wins.
+    void AddTargetName(const char* name, std::int64_t id) {
+        addTargetName_.bind(1, name);
+        addTargetName_.bind(2, id);
+        addTargetName_.execute();
+    }
+    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) {
+        targetName_.bind(1, utf8.c_str());
+        targetName_.bind(2, raw.c_str());
+        return Single(targetName_);
+    }
+
+    // The id this run gave a name first.
+    std::optional<std::int64_t> Given(const std::string& utf8) {
+        givenName_.bind(1, utf8.c_str());
+        return Single(givenName_);
+    }
+    void Give(const std::string& utf8, std::int64_t id) {
+        give_.bind(1, utf8.c_str());
+        give_.bind(2, id);
+        give_.execute();
+    }
+
+    // Old id -> new id.
+    std::optional<std::int64_t> IdOf(std::int64_t old) { return Single(idOf_, old); }
+    void Map(std::int64_t old, std::int64_t id) {
+        map_.bind(1, old);
+        map_.bind(2, id);
+        map_.execute();
+    }
+
+private:
+    // The first column of the first row, or nothing for no row or NULL.
+    static std::optional<std::int64_t> Single(sqlite::CppSQLite3Statement& statement) {
+        std::optional<std::int64_t> value;
+        {
+            auto row = statement.query();
+            if (!row.atEnd() && row.columnType(0) != SQLITE_NULL) value = row.int64Value(0);
+        }
+        statement.reset();
+        return value;
+    }
+    static std::optional<std::int64_t> Single(sqlite::CppSQLite3Statement& statement, std::int64_t key) {
+        statement.bind(1, key);
+        return Single(statement);
+    }
+
+    sqlite::CppSQLite3DB db_;
+    sqlite::CppSQLite3Statement runOf_, take_, setRun_, targetName_, addTargetName_, givenName_, give_, idOf_, map_;
+};
+
+// The converter under "id" lives only for one Migrate; it reads the plan's ids.
 class IdConverter {
 public:
-    IdConverter(migration::ConverterMap& converters, std::unordered_map<std::int64_t, std::int64_t> ids)
-        : converters_(converters) {
-        converters_["id"] = [ids = std::move(ids)](const std::string& old) {
-            auto found = ids.find(std::strtoll(old.c_str(), nullptr, 10));
-            return found != ids.end() ? std::to_string(found->second) : old;
+    IdConverter(migration::ConverterMap& converters, std::shared_ptr<IdPlan> plan) : converters_(converters) {
+        converters_["id"] = [plan = std::move(plan)](const std::string& old) {
+            auto found = plan->IdOf(std::strtoll(old.c_str(), nullptr, 10));
+            return found ? std::to_string(*found) : old;
         };
     }
     ~IdConverter() { converters_.erase("id"); }
@@ -52,39 +154,13 @@ bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
     return keys == 1 && idKey;
 }
 
-// Ids taken in the target. Both old lists number from 1, so a whole list may meet taken
-// ids: each search jumps over a run of taken ids it has walked before instead of walking it
-// again, which keeps a list of thousands from costing millions of lookups.
-class IdSpace {
-public:
-    void Take(std::int64_t id) { next_.emplace(id, id); }
-
-    std::int64_t FirstFreeFrom(std::int64_t id) {
-        std::vector<std::int64_t>& walked = walked_;
-        walked.clear();
-        for (auto taken = next_.find(id); taken != next_.end(); taken = next_.find(id)) {
-            const std::int64_t last = std::max(taken->second, id);
-            if (last == std::numeric_limits<std::int64_t>::max())
-                throw migration::MigrationError("no free id at or above " + std::to_string(walked.empty() ? id : walked.front()));
-            walked.push_back(id);
-            id = last + 1;
-        }
-        for (std::int64_t seen : walked) next_[seen] = id - 1;
-        return id;
-    }
-
-private:
-    // A taken id -> the highest id known to be taken in the run that starts there.
-    std::unordered_map<std::int64_t, std::int64_t> next_;
-    std::vector<std::int64_t> walked_;
-};
-
 // The target's rules by name, read once. A name is matched as SQLite compares the column:
 // byte for byte under the BINARY collation; another collation asks SQLite each time.
 class TargetNames {
 public:
-    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column)
+    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column, IdPlan& plan)
         : target_(target),
+          plan_(plan),
           byName_("SELECT min(id) FROM " + migration::QuoteIdentifier(table) + " WHERE " +
                   migration::QuoteIdentifier(column) + "=? OR " + migration::QuoteIdentifier(column) + "=?;") {
         const char* collation = nullptr;
@@ -96,11 +172,7 @@ public:
         const std::string all = "SELECT id, " + migration::QuoteIdentifier(column) + " FROM " +
                                 migration::QuoteIdentifier(table) + " WHERE " + migration::QuoteIdentifier(column) +
                                 " IS NOT NULL;";
-        for (auto q = target.query(all.c_str()); !q.atEnd(); q.next()) {
-            const std::int64_t id = q.int64Value(0);
-            auto [at, added] = ids_.emplace(q.textOr(1, ""), id);
-            if (!added && id < at->second) at->second = id;
-        }
+        for (auto q = target.query(all.c_str()); !q.atEnd(); q.next()) plan.AddTargetName(q.textOr(1, ""), q.int64Value(0));
     }
 
     // The lowest id whose name is either form, as a scan of the table would meet it first.
@@ -113,17 +185,14 @@ public:
             if (found.atEnd() || found.columnType(0) == SQLITE_NULL) return std::nullopt;
             return found.int64Value(0);
         }
-        std::optional<std::int64_t> id;
-        for (const std::string* name : {&utf8, &raw})
-            if (auto at = ids_.find(*name); at != ids_.end() && (!id || at->second < *id)) id = at->second;
-        return id;
+        return plan_.TargetName(utf8, raw);
     }
 
 private:
     sqlite::CppSQLite3DB& target_;
+    IdPlan& plan_;
     std::string byName_;
     bool binary_ = false;
-    std::unordered_map<std::string, std::int64_t> ids_;
 };
 
 }  // namespace
@@ -134,7 +203,7 @@ BlockListCopy::BlockListCopy(std::string name, migration::TextPair dbPaths, migr
       nameColumn(std::move(nameColumn)) {}
 
 std::uint32_t BlockListCopy::Migrate() {
-    std::unordered_map<std::int64_t, std::int64_t> ids;
+    auto plan = std::make_shared<IdPlan>();
     {
         sqlite::CppSQLite3DB source;
         migration::OpenSourceWithTable(source, dbPaths.first, tables.first);
@@ -142,10 +211,9 @@ std::uint32_t BlockListCopy::Migrate() {
         migration::OpenWithTable(target, dbPaths.second, tables.second);
         if (!KeyedByIntegerId(target, tables.second)) return DBMigrTable::Migrate();
 
-        IdSpace space;
-        TargetNames names(target, tables.second, nameColumn);
+        TargetNames names(target, tables.second, nameColumn, *plan);
         const std::string allIds = "SELECT id FROM " + migration::QuoteIdentifier(tables.second) + ";";
-        for (auto q = target.query(allIds.c_str()); !q.atEnd(); q.next()) space.Take(q.int64Value(0));
+        for (auto q = target.query(allIds.c_str()); !q.atEnd(); q.next()) plan->Take(q.int64Value(0));
 
         const std::string select =
             "SELECT * FROM " + tables.first + (where.empty() ? std::string(" ;") : " WHERE " + where + ";");
@@ -159,25 +227,24 @@ std::uint32_t BlockListCopy::Migrate() {
             if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = i;
             if (text::EqualsIgnoringAsciiCase(targetName, nameColumn)) nameIndex = i;
         }
-        std::unordered_map<std::string, std::int64_t> idOfName;
         for (; idColumn >= 0 && !q.atEnd(); q.next()) {
-            if (q.columnType(idColumn) != SQLITE_INTEGER || ids.contains(q.int64Value(idColumn))) continue;
+            if (q.columnType(idColumn) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idColumn))) continue;
             const std::int64_t oldId = q.int64Value(idColumn);
             const std::string raw = nameIndex >= 0 ? q.textOr(nameIndex, "") : std::string();
             std::string utf8 = text::ToUtf8(raw);
             if (utf8.empty()) utf8 = raw;
 
-            std::optional<std::int64_t> id;
-            if (auto same = idOfName.find(utf8); same != idOfName.end()) id = same->second;
+            std::optional<std::int64_t> id = plan->Given(utf8);
             // The stored name may be the old bytes or their UTF-8 form.
             if (!id && nameIndex >= 0) id = names.Find(utf8, raw);
-            if (!id) id = space.FirstFreeFrom(oldId);
-            space.Take(*id);
-            idOfName.emplace(utf8, *id);
-            ids.emplace(oldId, *id);
+            if (!id) id = plan->FirstFreeFrom(oldId);
+            plan->Take(*id);
+            plan->Give(utf8, *id);
+            plan->Map(oldId, *id);
         }
+        plan->Done();
     }
-    IdConverter converter(converters, std::move(ids));
+    IdConverter converter(converters, std::move(plan));
     return DBMigrTable::Migrate();
 }
 
