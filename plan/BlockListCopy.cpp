@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,10 +22,66 @@
 namespace plan {
 namespace {
 
-// What a block list copy keeps while it plans the ids (the target's ids and names, the names
-// and ids it gave) lives in a private temporary database, not in memory: SQLite keeps it in
-// its bounded page cache and spills it to a temporary file, so the step's memory does not
-// grow with the lists. Nothing in it is ever rolled back, so it needs no journal.
+// What a block list copy keeps while it plans the ids: the target's ids and names, the names
+// and ids it gave. Two stores with one interface: in memory for lists of an ordinary size,
+// where each lookup is a hash lookup; in a private temporary database for long lists (see
+// kLongList), so that the step's memory does not grow with them.
+//
+// Ids taken in the target: both old lists number from 1, so a whole list may meet taken ids;
+// each search jumps over a run of taken ids it has walked before instead of walking it again,
+// which keeps a list of thousands from costing millions of lookups.
+class MemoryIdPlan {
+public:
+    void Take(std::int64_t id) { runs_.emplace(id, id); }
+    std::int64_t FirstFreeFrom(std::int64_t id) {
+        walked_.clear();
+        for (auto run = runs_.find(id); run != runs_.end(); run = runs_.find(id)) {
+            const std::int64_t end = std::max(run->second, id);
+            if (end == std::numeric_limits<std::int64_t>::max())
+                throw migration::MigrationError("no free id at or above " +
+                                                std::to_string(walked_.empty() ? id : walked_.front()));
+            walked_.push_back(id);
+            id = end + 1;
+        }
+        for (std::int64_t seen : walked_) runs_[seen] = id - 1;
+        return id;
+    }
+
+    void AddTargetName(const char* name, std::int64_t id) {
+        auto [at, added] = targetNames_.emplace(name, id);
+        if (!added && id < at->second) at->second = id;
+    }
+    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) const {
+        std::optional<std::int64_t> id;
+        for (const std::string* name : {&utf8, &raw})
+            if (auto at = targetNames_.find(*name); at != targetNames_.end() && (!id || at->second < *id))
+                id = at->second;
+        return id;
+    }
+
+    std::optional<std::int64_t> Given(const std::string& utf8) const { return Find(given_, utf8); }
+    void Give(const std::string& utf8, std::int64_t id) { given_.emplace(utf8, id); }
+
+    std::optional<std::int64_t> IdOf(std::int64_t old) const { return Find(ids_, old); }
+    void Map(std::int64_t old, std::int64_t id) { ids_.emplace(old, id); }
+    void Done() {}
+
+private:
+    template <typename Map, typename Key>
+    static std::optional<std::int64_t> Find(const Map& map, const Key& key) {
+        auto at = map.find(key);
+        return at != map.end() ? std::optional<std::int64_t>(at->second) : std::nullopt;
+    }
+
+    // A taken id -> the highest id known to be taken in the run that starts there.
+    std::unordered_map<std::int64_t, std::int64_t> runs_;
+    std::vector<std::int64_t> walked_;
+    std::unordered_map<std::string, std::int64_t> targetNames_, given_;
+    std::unordered_map<std::int64_t, std::int64_t> ids_;
+};
+
+// The same in a private temporary database: SQLite keeps it in its bounded page cache and
+// spills it to a temporary file. Nothing in it is ever rolled back, so it needs no journal.
 class IdPlan {
 public:
     IdPlan() {
@@ -47,9 +105,6 @@ public:
     }
     void Done() { db_.exec("COMMIT;"); }
 
-    // Ids taken in the target. Both old lists number from 1, so a whole list may meet taken
-    // ids: each search jumps over a run of taken ids it has walked before instead of walking
-    // it again, which keeps a list of thousands from costing millions of lookups.
     void Take(std::int64_t id) {
         take_.bind(1, id);
         take_.execute();
@@ -126,7 +181,8 @@ private:
 // The converter under "id" lives only for one Migrate; it reads the plan's ids.
 class IdConverter {
 public:
-    IdConverter(migration::ConverterMap& converters, std::shared_ptr<IdPlan> plan) : converters_(converters) {
+    template <typename Plan>
+    IdConverter(migration::ConverterMap& converters, std::shared_ptr<Plan> plan) : converters_(converters) {
         converters_["id"] = [plan = std::move(plan)](const std::string& old) {
             auto found = plan->IdOf(std::strtoll(old.c_str(), nullptr, 10));
             return found ? std::to_string(*found) : old;
@@ -156,9 +212,10 @@ bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
 
 // The target's rules by name, read once. A name is matched as SQLite compares the column:
 // byte for byte under the BINARY collation; another collation asks SQLite each time.
+template <typename Plan>
 class TargetNames {
 public:
-    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column, IdPlan& plan)
+    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column, Plan& plan)
         : target_(target),
           plan_(plan),
           byName_("SELECT min(id) FROM " + migration::QuoteIdentifier(table) + " WHERE " +
@@ -190,10 +247,54 @@ public:
 
 private:
     sqlite::CppSQLite3DB& target_;
-    IdPlan& plan_;
+    Plan& plan_;
     std::string byName_;
     bool binary_ = false;
 };
+
+// Rows (old list and target) above which the ids are planned in a temporary database.
+constexpr std::int64_t kLongList = 20000;
+
+// Gives every rule of the old list the id it lands under: a name the target or this list
+// already holds keeps that id; any other rule its old id where that is free, else the next
+// free id above it.
+template <typename Plan>
+std::shared_ptr<Plan> PlanIds(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& source, sqlite::CppSQLite3DB& target,
+                              const BlockListCopy& step) {
+    TargetNames<Plan> names(target, step.tables.second, step.nameColumn, *plan);
+    const std::string allIds = "SELECT id FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
+    for (auto q = target.query(allIds.c_str()); !q.atEnd(); q.next()) plan->Take(q.int64Value(0));
+
+    const std::string select =
+        "SELECT * FROM " + step.tables.first + (step.where.empty() ? std::string(" ;") : " WHERE " + step.where + ";");
+    auto q = source.query(select.c_str());
+    int idColumn = -1;
+    int nameIndex = -1;
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const std::string column = q.columnName(i);
+        auto renamed = step.fieldMap.find(column);
+        const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : column;
+        if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = i;
+        if (text::EqualsIgnoringAsciiCase(targetName, step.nameColumn)) nameIndex = i;
+    }
+    for (; idColumn >= 0 && !q.atEnd(); q.next()) {
+        if (q.columnType(idColumn) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idColumn))) continue;
+        const std::int64_t oldId = q.int64Value(idColumn);
+        const std::string raw = nameIndex >= 0 ? q.textOr(nameIndex, "") : std::string();
+        std::string utf8 = text::ToUtf8(raw);
+        if (utf8.empty()) utf8 = raw;
+
+        std::optional<std::int64_t> id = plan->Given(utf8);
+        // The stored name may be the old bytes or their UTF-8 form.
+        if (!id && nameIndex >= 0) id = names.Find(utf8, raw);
+        if (!id) id = plan->FirstFreeFrom(oldId);
+        plan->Take(*id);
+        plan->Give(utf8, *id);
+        plan->Map(oldId, *id);
+    }
+    plan->Done();
+    return plan;
+}
 
 }  // namespace
 
@@ -203,7 +304,7 @@ BlockListCopy::BlockListCopy(std::string name, migration::TextPair dbPaths, migr
       nameColumn(std::move(nameColumn)) {}
 
 std::uint32_t BlockListCopy::Migrate() {
-    auto plan = std::make_shared<IdPlan>();
+    std::optional<IdConverter> converter;
     {
         sqlite::CppSQLite3DB source;
         migration::OpenSourceWithTable(source, dbPaths.first, tables.first);
@@ -211,40 +312,14 @@ std::uint32_t BlockListCopy::Migrate() {
         migration::OpenWithTable(target, dbPaths.second, tables.second);
         if (!KeyedByIntegerId(target, tables.second)) return DBMigrTable::Migrate();
 
-        TargetNames names(target, tables.second, nameColumn, *plan);
-        const std::string allIds = "SELECT id FROM " + migration::QuoteIdentifier(tables.second) + ";";
-        for (auto q = target.query(allIds.c_str()); !q.atEnd(); q.next()) plan->Take(q.int64Value(0));
-
-        const std::string select =
-            "SELECT * FROM " + tables.first + (where.empty() ? std::string(" ;") : " WHERE " + where + ";");
-        auto q = source.query(select.c_str());
-        int idColumn = -1;
-        int nameIndex = -1;
-        for (int i = 0; i < q.columnCount(); ++i) {
-            const std::string column = q.columnName(i);
-            auto renamed = fieldMap.find(column);
-            const std::string& targetName = renamed != fieldMap.end() ? renamed->second : column;
-            if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = i;
-            if (text::EqualsIgnoringAsciiCase(targetName, nameColumn)) nameIndex = i;
-        }
-        for (; idColumn >= 0 && !q.atEnd(); q.next()) {
-            if (q.columnType(idColumn) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idColumn))) continue;
-            const std::int64_t oldId = q.int64Value(idColumn);
-            const std::string raw = nameIndex >= 0 ? q.textOr(nameIndex, "") : std::string();
-            std::string utf8 = text::ToUtf8(raw);
-            if (utf8.empty()) utf8 = raw;
-
-            std::optional<std::int64_t> id = plan->Given(utf8);
-            // The stored name may be the old bytes or their UTF-8 form.
-            if (!id && nameIndex >= 0) id = names.Find(utf8, raw);
-            if (!id) id = plan->FirstFreeFrom(oldId);
-            plan->Take(*id);
-            plan->Give(utf8, *id);
-            plan->Map(oldId, *id);
-        }
-        plan->Done();
+        const std::string count = "SELECT count(*) FROM ";
+        const std::int64_t rows = source.scalar((count + migration::QuoteIdentifier(tables.first) + ";").c_str()) +
+                                  target.scalar((count + migration::QuoteIdentifier(tables.second) + ";").c_str());
+        if (rows > kLongList)
+            converter.emplace(converters, PlanIds(std::make_shared<IdPlan>(), source, target, *this));
+        else
+            converter.emplace(converters, PlanIds(std::make_shared<MemoryIdPlan>(), source, target, *this));
     }
-    IdConverter converter(converters, std::move(plan));
     return DBMigrTable::Migrate();
 }
 

@@ -109,4 +109,32 @@ TEST_F(BlockLists, NamesMatchAsTheTargetComparesThemAndIdsRunOnPastTakenOnes) {
                     "9|z.sys"}));
 }
 
+// Long lists are planned outside memory; the ids come out as for short ones. The driver list
+// meets a target that the process list has filled past the point where that happens.
+TEST_F(BlockLists, LongListsLandAsShortOnesDo) {
+    oldSecurity.Exec(
+        "DELETE FROM tIlgprocessblack; DELETE FROM tDriverStopBlack;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<12000)"
+        " INSERT INTO tIlgprocessblack SELECT i, 'p'||i||'.exe', NULL, 0, i FROM n;"
+        // Every thousandth driver rule names a process rule.
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<12000)"
+        " INSERT INTO tDriverStopBlack SELECT i, CASE WHEN i%1000=0 THEN 'p'||i||'.exe' ELSE 'd'||i||'.sys' END,"
+        " NULL, 0, i FROM n;");
+    newSecurity.Exec(
+        "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT, fromwhere INTEGER DEFAULT 0,"
+        " updatetime INTEGER, memo TEXT);"
+        "INSERT INTO tDriverStopBlack(id, drivername) VALUES(1, 's1.sys'), (2, 's2.sys'), (3, 's3.sys');");
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    RunBlockSteps();
+    // Process rule i moves past the three shipped ids; a driver rule of its own takes the
+    // next id after every id the process list holds; a shared name keeps the process's id.
+    EXPECT_EQ(newSecurity.Select("SELECT count(*), max(id) FROM tDriverStopBlack"), Rows{"23991|23991"});
+    EXPECT_EQ(newSecurity.Select("SELECT drivername, id FROM tDriverStopBlack WHERE drivername IN "
+                                 "('p1.exe','p12000.exe','p5000.exe','d1.sys','d999.sys','d1001.sys','d11999.sys')"
+                                 " ORDER BY id"),
+              (Rows{"p1.exe|4", "p5000.exe|5003", "p12000.exe|12003", "d1.sys|12004", "d999.sys|13002",
+                    "d1001.sys|13003", "d11999.sys|23991"}));
+}
+
 }  // namespace
