@@ -121,11 +121,8 @@ std::uint32_t DBMigr_Shortcuts::Migrate() {
 }
 
 void DBMigr_Shortcuts::OpenRecords(sqlite::CppSQLite3DB& records) {
-    // An empty file name makes a private temporary database, removed when it is closed.
-    // Nothing is ever rolled back in it, so it needs no journal.
-    records.open("");
+    records.openScratch();
     records.exec(
-        "PRAGMA journal_mode=OFF;"
         "CREATE TABLE loaded(name TEXT,type INTEGER,exepath TEXT,param TEXT,iconpath TEXT,cid INTEGER,aid TEXT);"
         "CREATE TABLE byname(name TEXT PRIMARY KEY,type INTEGER,exepath TEXT,param TEXT,iconpath TEXT,cid INTEGER) "
         "WITHOUT ROWID;");

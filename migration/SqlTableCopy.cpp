@@ -29,6 +29,18 @@ namespace {
 // The schema name the old database is attached under for a copy in SQL.
 constexpr const char* kOldSchema = "fv_old";
 
+// A prepared statement on a raw connection; empty when `sql` does not compile.
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement Prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        prepared = nullptr;
+    }
+    return Statement(prepared, &sqlite3_finalize);
+}
+
 // A read-only URI for ATTACH: the file must exist and is never written.
 std::string ReadOnlyUri(std::string_view utf8Path) {
     std::string uri = "file:";
@@ -46,79 +58,62 @@ std::string ReadOnlyUri(std::string_view utf8Path) {
 // Target column -> its default as SQL text ("NULL" without one), from the catalogue.
 NoCaseMap<std::string> ColumnDefaults(sqlite3* db, const std::string& table) {
     NoCaseMap<std::string> defaults;
-    const std::string sql = "PRAGMA main.table_info('" + EscapeLiteral(table) + "')";
-    sqlite3_stmt* info = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(info);
-        return defaults;
-    }
-    while (sqlite3_step(info) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info, 4));
+    const Statement info = Prepare(db, "PRAGMA main.table_info('" + EscapeLiteral(table) + "')");
+    while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 4));
         if (name) defaults.emplace(name, value ? value : "NULL");
     }
-    sqlite3_finalize(info);
     return defaults;
 }
 
 // The result column names of `sql`, or nothing when it does not compile.
 std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
-        sqlite3_finalize(statement);
-        return std::nullopt;
-    }
+    const Statement statement = Prepare(db, sql);
+    if (!statement) return std::nullopt;
     std::vector<std::string> names;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const char* name = sqlite3_column_name(statement, i);
+    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
+        const char* name = sqlite3_column_name(statement.get(), i);
         names.emplace_back(name ? name : "");
     }
-    sqlite3_finalize(statement);
     return names;
 }
 
 // True when the attached old database holds a table named `table` (ignoring ASCII case).
 bool OldTableExists(sqlite3* db, const std::string& table) {
-    const std::string sql = std::string("SELECT count(*) FROM ") + kOldSchema +
-                            ".sqlite_master WHERE type='table' AND upper(name)=upper(?)";
-    sqlite3_stmt* query = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        found = sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) > 0;
-    }
-    sqlite3_finalize(query);
-    return found;
+    const Statement query = Prepare(db, std::string("SELECT count(*) FROM ") + kOldSchema +
+                                            ".sqlite_master WHERE type='table' AND upper(name)=upper(?)");
+    if (!query) return false;
+    sqlite3_bind_text(query.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
 }
 
 // Every table and view name of the attached old database: a row filter that names one of
 // them must read the old table, as it does on the source connection.
 std::vector<std::string> OldTableNames(sqlite3* db) {
     std::vector<std::string> names;
-    const std::string sql = std::string("SELECT name FROM ") + kOldSchema +
-                            ".sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
-    sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &list, nullptr) == SQLITE_OK)
-        while (sqlite3_step(list) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
-            if (name) names.emplace_back(name);
-        }
-    sqlite3_finalize(list);
+    const Statement list =
+        Prepare(db, std::string("SELECT name FROM ") + kOldSchema +
+                        ".sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+        if (name) names.emplace_back(name);
+    }
     return names;
 }
+
+TextRuleWay textRuleWay = TextRuleWay::Sampled;
+
+struct RuleSample {
+    std::vector<bool> perValue;
+    bool wholeTable = false;
+};
 
 // Which of `columns` of `from` go through fv_text on every value, judged on the first rows:
 // those where more than one value in 32 needs the rule. A row written by the second
 // statement costs about as much as 30 to 40 calls of fv_text, so beyond that share the call
 // on every value is the cheaper way. When those rows are the whole table, the judgement is
 // exact: a column none of whose values needs the rule is copied as it stands, unchecked.
-struct RuleSample {
-    std::vector<bool> perValue;
-    bool wholeTable = false;
-};
-
-TextRuleWay textRuleWay = TextRuleWay::Sampled;
-
 RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
     constexpr int kSampleRows = 256;
     constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
@@ -129,19 +124,15 @@ RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
     sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows + 1);
+    const Statement query = Prepare(db, sql);
+    if (!query) return sample;
     std::vector<int> needing(columns.size(), 0);
     int rows = 0;
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(query);
-        return sample;
-    }
     int rc = SQLITE_ROW;
-    for (; rows < kSampleRows && (rc = sqlite3_step(query)) == SQLITE_ROW; ++rows)
+    for (; rows < kSampleRows && (rc = sqlite3_step(query.get())) == SQLITE_ROW; ++rows)
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (!TextRule::PassesUnchanged(sqlite3_column_value(query, static_cast<int>(i)))) ++needing[i];
-    if (rows == kSampleRows) rc = sqlite3_step(query);
-    sqlite3_finalize(query);
+            if (!TextRule::PassesUnchanged(sqlite3_column_value(query.get(), static_cast<int>(i)))) ++needing[i];
+    if (rows == kSampleRows) rc = sqlite3_step(query.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sample;
     sample.wholeTable = rc == SQLITE_DONE;
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -160,13 +151,13 @@ struct TargetColumn {
     std::string dflt;                     // the column's default as SQL, in parentheses
     std::size_t value;                    // index into CopyColumns::used
     std::optional<std::size_t> fallback;  // index into CopyColumns::used
-    std::string number, fallbackNumber;   // fv_text's column numbers
 };
 
 struct CopyColumns {
     std::vector<TargetColumn> targets;
-    std::vector<std::string> used;         // source columns the copy reads, each once: fv_row's values
-    std::vector<std::string> ruleColumns;  // fv_text's column numbers, for the warning
+    // Source columns the copy reads, each once: fv_row's values; a column's index is also its
+    // number in fv_text, which names it in the warning.
+    std::vector<std::string> used;
 
     std::size_t Use(const std::string& column) {
         for (std::size_t i = 0; i < used.size(); ++i)
@@ -192,13 +183,10 @@ std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vecto
         auto byDefault = defaults.find(targetName);
         if (byDefault == defaults.end()) return std::nullopt;
         TargetColumn target{QuoteIdentifier(targetName), "(" + byDefault->second + ")", plan.Use(source),
-                            std::nullopt, std::to_string(plan.ruleColumns.size()), {}};
-        plan.ruleColumns.push_back(source);
+                            std::nullopt};
         if (auto fallback = step.fallbackMap.find(source); fallback != step.fallbackMap.end()) {
             if (!sourceNames.contains(fallback->second)) return std::nullopt;
             target.fallback = plan.Use(fallback->second);
-            target.fallbackNumber = std::to_string(plan.ruleColumns.size());
-            plan.ruleColumns.push_back(fallback->second);
         }
         plan.targets.push_back(std::move(target));
     }
@@ -252,16 +240,16 @@ public:
 private:
     template <typename Ref, typename Ruled>
     std::string Values(Ref ref, Ruled ruled) const {
-        auto value = [&](std::size_t i, const std::string& number) {
+        auto value = [&](std::size_t i) {
             if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
-            return ruled(i) ? "fv_text(" + ref(i) + "," + number + ")" : ref(i);
+            return ruled(i) ? "fv_text(" + ref(i) + "," + std::to_string(i) + ")" : ref(i);
         };
         std::string list;
         for (const TargetColumn& t : plan_.targets) {
             const std::string v =
-                t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value, t.number) +
-                                 " ELSE coalesce(" + value(*t.fallback, t.fallbackNumber) + "," + t.dflt + ") END"
-                           : "coalesce(" + value(t.value, t.number) + "," + t.dflt + ")";
+                t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value) + " ELSE coalesce(" +
+                                 value(*t.fallback) + "," + t.dflt + ") END"
+                           : "coalesce(" + value(t.value) + "," + t.dflt + ")";
             list += (list.empty() ? "" : ",") + v;
         }
         return list;
@@ -271,17 +259,6 @@ private:
     std::vector<bool> perValue_;
     std::vector<std::string> converterNumber_;
 };
-
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-Statement Prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(prepared);
-        prepared = nullptr;
-    }
-    return Statement(prepared, &sqlite3_finalize);
-}
 
 }  // namespace
 
@@ -346,7 +323,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     const CopyText copyText(*plan, std::move(perValue), std::move(converterNumber));
 
     TextRule rule(step.tables.first);
-    rule.Register(db, plan->ruleColumns);
+    rule.Register(db, plan->used);
     ConverterFunction convert(rule, std::move(converters));
     convert.Register(db);
     const std::string into = "REPLACE INTO main." + QuoteIdentifier(step.tables.second) + " (" + copyText.TargetList() + ")";

@@ -55,40 +55,27 @@ bool TextRule::PassesUnchanged(sqlite3_value* value) {
 
 void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_value* value = argv[0];
-    switch (sqlite3_value_type(value)) {
-        case SQLITE_NULL:
-            sqlite3_result_null(context);
-            return;
-        case SQLITE_BLOB:
-            // A zero-length blob is a missing value, as NULL is.
-            if (sqlite3_value_bytes(value) == 0)
-                sqlite3_result_null(context);
-            else
-                sqlite3_result_value(context, value);
-            return;
-        case SQLITE_TEXT: {
-            const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-            if (IsAscii(text) || text::LooksLikeUtf8(text)) {
-                sqlite3_result_value(context, value);
-                return;
-            }
-            const std::string converted = text::ToUtf8(text);
-            if (!converted.empty()) {
-                sqlite3_result_text(context, converted.data(), static_cast<int>(converted.size()), SQLITE_TRANSIENT);
-                return;
-            }
-            auto* rule = static_cast<TextRule*>(sqlite3_user_data(context));
-            const int column = sqlite3_value_int(argv[1]);
-            if (column >= 0 && static_cast<std::size_t>(column) < rule->keptByNumber_.size())
-                ++rule->keptByNumber_[static_cast<std::size_t>(column)];
-            sqlite3_result_value(context, value);
-            return;
-        }
-        default:
-            sqlite3_result_value(context, value);
-            return;
+    if (PassesUnchanged(value)) {
+        sqlite3_result_value(context, value);
+        return;
     }
+    // A zero-length blob is a missing value, as NULL is.
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const std::string converted =
+        text::ToUtf8(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+    if (!converted.empty()) {
+        sqlite3_result_text(context, converted.data(), static_cast<int>(converted.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    auto* rule = static_cast<TextRule*>(sqlite3_user_data(context));
+    const int column = sqlite3_value_int(argv[1]);
+    if (column >= 0 && static_cast<std::size_t>(column) < rule->keptByNumber_.size())
+        ++rule->keptByNumber_[static_cast<std::size_t>(column)];
+    sqlite3_result_value(context, value);
 }
 
 void TextRule::SkipFunction(sqlite3_context* context, int, sqlite3_value**) {

@@ -30,22 +30,30 @@ namespace {
 // Ids taken in the target: both old lists number from 1, so a whole list may meet taken ids;
 // each search jumps over a run of taken ids it has walked before instead of walking it again,
 // which keeps a list of thousands from costing millions of lookups.
+//
+// A store keeps the runs: RunEnd(start) is the highest id known to be taken in the run that
+// starts at a taken id, SetRunEnd records what a walk learnt.
+template <typename Store>
+std::int64_t WalkToFreeId(Store& store, std::int64_t id, std::vector<std::int64_t>& walked) {
+    walked.clear();
+    for (auto last = store.RunEnd(id); last; last = store.RunEnd(id)) {
+        const std::int64_t end = std::max(*last, id);
+        if (end == std::numeric_limits<std::int64_t>::max())
+            throw migration::MigrationError("no free id at or above " +
+                                            std::to_string(walked.empty() ? id : walked.front()));
+        walked.push_back(id);
+        id = end + 1;
+    }
+    for (std::int64_t seen : walked) store.SetRunEnd(seen, id - 1);
+    return id;
+}
+
 class MemoryIdPlan {
 public:
     void Take(std::int64_t id) { runs_.emplace(id, id); }
-    std::int64_t FirstFreeFrom(std::int64_t id) {
-        walked_.clear();
-        for (auto run = runs_.find(id); run != runs_.end(); run = runs_.find(id)) {
-            const std::int64_t end = std::max(run->second, id);
-            if (end == std::numeric_limits<std::int64_t>::max())
-                throw migration::MigrationError("no free id at or above " +
-                                                std::to_string(walked_.empty() ? id : walked_.front()));
-            walked_.push_back(id);
-            id = end + 1;
-        }
-        for (std::int64_t seen : walked_) runs_[seen] = id - 1;
-        return id;
-    }
+    std::int64_t FirstFreeFrom(std::int64_t id) { return WalkToFreeId(*this, id, walked_); }
+    std::optional<std::int64_t> RunEnd(std::int64_t start) const { return Find(runs_, start); }
+    void SetRunEnd(std::int64_t start, std::int64_t last) { runs_[start] = last; }
 
     void AddTargetName(const char* name, std::int64_t id) {
         auto [at, added] = targetNames_.emplace(name, id);
@@ -73,21 +81,18 @@ private:
         return at != map.end() ? std::optional<std::int64_t>(at->second) : std::nullopt;
     }
 
-    // A taken id -> the highest id known to be taken in the run that starts there.
-    std::unordered_map<std::int64_t, std::int64_t> runs_;
+    std::unordered_map<std::int64_t, std::int64_t> runs_;  // a taken id -> RunEnd
     std::vector<std::int64_t> walked_;
     std::unordered_map<std::string, std::int64_t> targetNames_, given_;
     std::unordered_map<std::int64_t, std::int64_t> ids_;
 };
 
-// The same in a private temporary database: SQLite keeps it in its bounded page cache and
-// spills it to a temporary file. Nothing in it is ever rolled back, so it needs no journal.
+// The same in a private temporary database (CppSQLite3DB::openScratch).
 class IdPlan {
 public:
     IdPlan() {
-        db_.open("");
-        db_.exec("PRAGMA journal_mode=OFF;"
-                 "CREATE TABLE runs(start INTEGER PRIMARY KEY, last INTEGER NOT NULL);"
+        db_.openScratch();
+        db_.exec("CREATE TABLE runs(start INTEGER PRIMARY KEY, last INTEGER NOT NULL);"
                  "CREATE TABLE targetnames(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                  "CREATE TABLE given(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                  "CREATE TABLE ids(old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
@@ -109,22 +114,12 @@ public:
         take_.bind(1, id);
         take_.execute();
     }
-    std::int64_t FirstFreeFrom(std::int64_t id) {
-        std::vector<std::int64_t> walked;
-        for (auto last = Single(runOf_, id); last; last = Single(runOf_, id)) {
-            const std::int64_t end = std::max(*last, id);
-            if (end == std::numeric_limits<std::int64_t>::max())
-                throw migration::MigrationError("no free id at or above " +
-                                                std::to_string(walked.empty() ? id : walked.front()));
-            walked.push_back(id);
-            id = end + 1;
-        }
-        for (std::int64_t seen : walked) {
-            setRun_.bind(1, id - 1);
-            setRun_.bind(2, seen);
-            setRun_.execute();
-        }
-        return id;
+    std::int64_t FirstFreeFrom(std::int64_t id) { return WalkToFreeId(*this, id, walked_); }
+    std::optional<std::int64_t> RunEnd(std::int64_t start) { return Single(runOf_, start); }
+    void SetRunEnd(std::int64_t start, std::int64_t last) {
+        setRun_.bind(1, last);
+        setRun_.bind(2, start);
+        setRun_.execute();
     }
 
     // A rule of the target by its name; the lowest id of a name wins.
@@ -175,6 +170,7 @@ private:
     }
 
     sqlite::CppSQLite3DB db_;
+    std::vector<std::int64_t> walked_;
     sqlite::CppSQLite3Statement runOf_, take_, setRun_, targetName_, addTargetName_, givenName_, give_, idOf_, map_;
 };
 

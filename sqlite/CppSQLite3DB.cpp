@@ -22,6 +22,11 @@ void CppSQLite3DB::openExisting(const char* utf8Path, bool readOnly) {
     openWithFlags(utf8Path, (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX);
 }
 
+void CppSQLite3DB::openScratch() {
+    open("");
+    exec("PRAGMA journal_mode=OFF;");
+}
+
 void CppSQLite3DB::openWithFlags(const char* utf8Path, int flags) {
     close();
     int rc = sqlite3_open_v2(utf8Path, &db_, flags, nullptr);

@@ -26,6 +26,10 @@ public:
     // Opens an existing file without creating it; for readers that must not leave an empty
     // database behind when the file is missing.
     void openExisting(const char* utf8Path, bool readOnly);
+    // Opens a private temporary database of its own, removed when it closes: SQLite keeps it in
+    // its bounded page cache and spills it to a temporary file beyond that. It keeps no
+    // journal, so nothing written in it can be rolled back: for data a step sets aside.
+    void openScratch();
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
