@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/Cp936Table.h"
+
 namespace text {
 namespace {
 
-// One iconv descriptor per thread and direction, opened on first use: opening one costs
-// more than converting a typical value, and the conversions run once per database value.
+// One iconv descriptor per thread, opened on first use, for writing code page 936: opening
+// one costs more than converting a typical value. Reading goes through the table.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -45,56 +47,9 @@ private:
     iconv_t cd_;
 };
 
-Converter& GbkDecoder() {
-    thread_local Converter converter("UCS-4LE", "CP936");
-    return converter;
-}
-
 Converter& GbkEncoder() {
     thread_local Converter converter("CP936", "UCS-4LE");
     return converter;
-}
-
-// The three user-defined areas of code page 936, which glibc's CP936 refuses. Each maps its
-// cells row by row (lead byte by lead byte) onto a consecutive range of private-use code
-// points.
-struct UserDefinedArea {
-    unsigned char firstLead, lastLead, firstTrail, lastTrail;
-    char32_t firstCodePoint;
-    unsigned Cells() const { return lastTrail - firstTrail + 1 - (firstTrail <= 0x7F && 0x7F <= lastTrail); }
-};
-constexpr UserDefinedArea kUserDefinedAreas[] = {
-    {0xAA, 0xAF, 0xA1, 0xFE, 0xE000},  // 94 trail bytes a row
-    {0xF8, 0xFE, 0xA1, 0xFE, 0xE234},  // 94
-    {0xA1, 0xA7, 0x40, 0xA0, 0xE4C6},  // 96: 0x7F is never a trail byte
-};
-
-// The code point of a two-byte sequence in a user-defined area, or 0 when it lies in none.
-char32_t UserDefinedToCodePoint(unsigned char lead, unsigned char trail) {
-    for (const UserDefinedArea& area : kUserDefinedAreas) {
-        if (lead < area.firstLead || lead > area.lastLead || trail < area.firstTrail || trail > area.lastTrail ||
-            trail == 0x7F)
-            continue;
-        unsigned cell = trail - area.firstTrail - (trail > 0x7F && area.firstTrail < 0x7F);
-        return area.firstCodePoint + (lead - area.firstLead) * area.Cells() + cell;
-    }
-    return 0;
-}
-
-// The two bytes of a private-use code point of a user-defined area; false for any other.
-bool CodePointToUserDefined(char32_t cp, std::string& out) {
-    for (const UserDefinedArea& area : kUserDefinedAreas) {
-        const unsigned cells = area.Cells();
-        const unsigned count = (area.lastLead - area.firstLead + 1) * cells;
-        if (cp < area.firstCodePoint || cp >= area.firstCodePoint + count) continue;
-        const unsigned offset = cp - area.firstCodePoint;
-        unsigned trail = area.firstTrail + offset % cells;
-        if (area.firstTrail < 0x7F && trail >= 0x7F) ++trail;
-        out.push_back(static_cast<char>(area.firstLead + offset / cells));
-        out.push_back(static_cast<char>(trail));
-        return true;
-    }
-    return false;
 }
 
 bool IsAscii(std::string_view bytes) {
@@ -113,14 +68,22 @@ void AppendCodePoint(std::string& ucs4, char32_t cp) {
     for (size_t b = 0; b < 4; ++b) ucs4.push_back(static_cast<char>((cp >> (8 * b)) & 0xFF));
 }
 
-std::wstring BytesToWide(const std::string& ucs4) {
-    std::wstring w(ucs4.size() / sizeof(char32_t), L'\0');
-    for (size_t i = 0; i < w.size(); ++i) {
-        uint32_t cp = 0;
-        for (size_t b = 0; b < 4; ++b) cp |= static_cast<uint32_t>(static_cast<unsigned char>(ucs4[i * 4 + b])) << (8 * b);
-        w[i] = static_cast<wchar_t>(cp);
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-    return w;
 }
 
 std::string WideToBytes(std::wstring_view w) {
@@ -186,50 +149,19 @@ std::string WideToUtf8(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
     for (wchar_t wc : wide) {
-        uint32_t cp = static_cast<uint32_t>(wc);
+        const auto cp = static_cast<char32_t>(wc);
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        AppendUtf8(out, cp);
     }
     return out;
 }
 
 std::wstring AnsiToWide(std::string_view gbk) {
     if (IsAscii(gbk)) return std::wstring(gbk.begin(), gbk.end());
-    // Runs between user-defined characters go through iconv; those characters are mapped
-    // here. A lead byte always takes the byte after it, so the walk stays in step with GBK.
-    std::string ucs4;
-    size_t runStart = 0;
-    size_t i = 0;
-    while (i < gbk.size()) {
-        const unsigned char b = static_cast<unsigned char>(gbk[i]);
-        if (b < 0x81 || b == 0xFF || i + 1 == gbk.size()) {
-            ++i;
-            continue;
-        }
-        const char32_t cp = UserDefinedToCodePoint(b, static_cast<unsigned char>(gbk[i + 1]));
-        if (cp != 0) {
-            if (!GbkDecoder().Append(gbk.substr(runStart, i - runStart), ucs4)) return {};
-            AppendCodePoint(ucs4, cp);
-            runStart = i + 2;
-        }
-        i += 2;
-    }
-    if (!GbkDecoder().Append(gbk.substr(runStart), ucs4)) return {};
-    return BytesToWide(ucs4);
+    std::wstring out;
+    out.reserve(gbk.size());
+    if (!cp936::AppendWide(gbk, out)) return {};
+    return out;
 }
 
 std::string WideToAnsi(std::wstring_view wide) {
@@ -242,7 +174,7 @@ std::string WideToAnsi(std::wstring_view wide) {
     size_t runStart = 0;
     for (size_t i = 0; i <= wide.size(); ++i) {
         std::string userDefined;
-        if (i < wide.size() && !CodePointToUserDefined(static_cast<char32_t>(wide[i]), userDefined)) continue;
+        if (i < wide.size() && !cp936::CodePointToUserDefined(static_cast<char32_t>(wide[i]), userDefined)) continue;
         if (i > runStart) {
             const std::string ucs4 = WideToBytes(wide.substr(runStart, i - runStart));
             if (!GbkEncoder().Append(ucs4, out)) return {};
@@ -259,7 +191,13 @@ std::wstring ToWide(std::string_view either) {
 }
 
 std::string ToUtf8(std::string_view either) {
-    return LooksLikeUtf8(either) ? std::string(either) : WideToUtf8(AnsiToWide(either));
+    if (IsAscii(either) || LooksLikeUtf8(either)) return std::string(either);
+    // Straight from code page 936 to UTF-8: no wide string between them.
+    // Most characters of code page 936 are two bytes and three in UTF-8.
+    std::string out;
+    out.reserve(either.size() * 3 / 2 + 1);
+    if (!cp936::AppendUtf8(either, out)) return {};
+    return out;
 }
 
 std::string ToAnsi(std::string_view either) {

@@ -1,6 +1,7 @@
 #include "text/Encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -118,6 +119,57 @@ TEST(Encoding, EveryUserDefinedCellGoesBothWays) {
         for (int trail = 0x40; trail <= 0xA0; ++trail)
             if (trail != 0x7F) check(lead, trail);
     EXPECT_EQ(expected, 0xE766u);
+}
+
+// glibc's own answer for `gbk`, whole: its code points, or nothing when it refuses the bytes
+// or cannot convert them reversibly.
+std::wstring GlibcDecodes(const std::string& gbk) {
+    iconv_t cd = iconv_open("UCS-4LE", "CP936");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return L"?";
+    std::string out(gbk.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(gbk.data());
+    size_t inLeft = gbk.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc != 0 || inLeft != 0) return {};
+    std::wstring wide;
+    for (size_t i = 0; i + 4 <= out.size() - outLeft; i += 4) {
+        char32_t cp = 0;
+        for (int b = 0; b < 4; ++b) cp |= static_cast<char32_t>(static_cast<unsigned char>(out[i + b])) << (8 * b);
+        wide.push_back(static_cast<wchar_t>(cp));
+    }
+    return wide;
+}
+
+// Decoding goes through a table filled from glibc a row at a time; every byte pair, alone
+// and between ASCII bytes, and every byte of 0x80 and above alone must decode as glibc decodes it
+// (the user-defined areas aside, which glibc refuses and the table maps).
+TEST(Encoding, EveryBytePairDecodesAsGlibcDecodesIt) {
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const std::string single(1, static_cast<char>(lead));
+        ASSERT_EQ(text::AnsiToWide(single), GlibcDecodes(single)) << lead;
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string label = testing::PrintToString(pair);
+            if (lead >= 0x81 && trail >= 0x40 && text::WideToAnsi(text::AnsiToWide(pair)) == pair &&
+                GlibcDecodes(pair).empty()) {
+                // A user-defined cell: a private-use code point, both ways.
+                const std::wstring wide = text::AnsiToWide(pair);
+                ASSERT_EQ(wide.size(), 1u) << label;
+                ASSERT_TRUE(wide[0] >= 0xE000 && wide[0] <= 0xE765) << label;
+                continue;
+            }
+            const std::wstring expected = GlibcDecodes(pair);
+            ASSERT_EQ(text::AnsiToWide(pair), expected) << label;
+            // Between bytes that cannot be trail bytes, so they never join the pair's characters.
+            ASSERT_EQ(text::AnsiToWide("a" + pair + " "), GlibcDecodes("a" + pair + " ")) << label;
+            if (!text::LooksLikeUtf8(pair)) {
+                ASSERT_EQ(text::ToUtf8(pair), text::WideToUtf8(expected)) << label;
+            }
+        }
+    }
 }
 
 TEST(Encoding, OutsideTheAreasFailuresStayFailures) {
