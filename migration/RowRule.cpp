@@ -2,20 +2,28 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <utility>
 
 #include "migration/TextRule.h"
 
 namespace migration {
 
-RowRule::RowRule(sqlite3_stmt* writer, std::vector<bool> checked) : writer_(writer), checked_(std::move(checked)) {}
+RowRule::RowRule(sqlite3_stmt* writer, std::vector<bool> checked) : writer_(writer) {
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        if (checked[i]) checked_.push_back(static_cast<int>(i));
+}
 
 void RowRule::RowFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* rule = static_cast<RowRule*>(sqlite3_user_data(context));
     bool unchanged = true;
-    for (int i = 0; i < argc && unchanged; ++i)
-        if (static_cast<std::size_t>(i) >= rule->checked_.size() || rule->checked_[static_cast<std::size_t>(i)])
-            unchanged = TextRule::PassesUnchanged(argv[i]);
+    for (const int i : rule->checked_) {
+        if (i >= argc) break;
+        if (!TextRule::PassesUnchanged(argv[i])) {
+            unchanged = false;
+            break;
+        }
+    }
     if (unchanged) {
         sqlite3_result_int(context, 1);
         return;

@@ -38,7 +38,7 @@ private:
     static void RowFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
 
     sqlite3_stmt* writer_;
-    std::vector<bool> checked_;
+    std::vector<int> checked_;  // the numbers of the checked values, ascending
     std::uint64_t rowsWritten_ = 0;
 };
 

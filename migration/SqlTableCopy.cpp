@@ -122,7 +122,10 @@ RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector
     if (columns.size() > kMostValues) return sample;
     if (textRuleWay == TextRuleWay::RowCheckEverywhere) return {std::vector<bool>(columns.size(), false), false};
     std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + QuoteIdentifier(columns[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) sql += ',';
+        sql += QuoteIdentifier(columns[i]);
+    }
     sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows + 1);
     const Statement query = Prepare(db, sql);
     if (!query) return sample;
@@ -219,7 +222,7 @@ public:
 
     // The values of the second statement, read from ?1..?n with the rule on every value.
     std::string ParameterValues() const {
-        return Values([](std::size_t i) { return "?" + std::to_string(i + 1); }, [](std::size_t) { return true; });
+        return Values([](std::size_t i) { return fmt::format("?{}", i + 1); }, [](std::size_t) { return true; });
     }
 
     // True when the row has something to write.
@@ -244,12 +247,15 @@ private:
             if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
             return ruled(i) ? "fv_text(" + ref(i) + "," + std::to_string(i) + ")" : ref(i);
         };
+        // coalesce() with a NULL default would change nothing and costs a step per value.
+        auto orDefault = [](const std::string& v, const std::string& dflt) {
+            return dflt == "(NULL)" ? v : "coalesce(" + v + "," + dflt + ")";
+        };
         std::string list;
         for (const TargetColumn& t : plan_.targets) {
-            const std::string v =
-                t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value) + " ELSE coalesce(" +
-                                 value(*t.fallback) + "," + t.dflt + ") END"
-                           : "coalesce(" + value(t.value) + "," + t.dflt + ")";
+            const std::string v = t.fallback ? "CASE WHEN length(" + ref(t.value) + ")>0 THEN " + value(t.value) +
+                                                   " ELSE " + orDefault(value(*t.fallback), t.dflt) + " END"
+                                             : orDefault(value(t.value), t.dflt);
             list += (list.empty() ? "" : ",") + v;
         }
         return list;
@@ -345,11 +351,18 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     std::string with;
     if (!step.where.empty()) {
         keep = "CASE WHEN (" + step.where + ") THEN " + keep + " ELSE 0 END";
-        // The filter's own table names mean the old database's tables.
-        for (const std::string& name : OldTableNames(db))
-            with += (with.empty() ? "WITH " : ",") + QuoteIdentifier(name) + " AS (SELECT * FROM " + kOldSchema + "." +
-                    QuoteIdentifier(name) + ")";
-        with += " ";
+        // The filter's own table names mean the old database's tables. Only names its text
+        // holds (ignoring ASCII case, as SQLite does) can be meant; the others would only
+        // cost parsing. A name with a quote in it may be written with the quote doubled.
+        const std::string filter = text::LowerAscii(step.where);
+        for (const std::string& name : OldTableNames(db)) {
+            const bool named = filter.find(text::LowerAscii(name)) != std::string::npos ||
+                               name.find_first_of("\"'`[]") != std::string::npos;
+            if (named)
+                with += (with.empty() ? "WITH " : ",") + QuoteIdentifier(name) + " AS (SELECT * FROM " + kOldSchema +
+                        "." + QuoteIdentifier(name) + ")";
+        }
+        if (!with.empty()) with += " ";
     }
     const std::string sql = with + into + " SELECT " + copyText.SelectValues() + " FROM " + from + " WHERE " + keep + ";";
 

@@ -6,28 +6,43 @@
 #include <utility>
 
 #include "log/Log.h"
+#include "text/Cp936Table.h"
 #include "text/Encoding.h"
 
 namespace migration {
 
-bool IsAscii(std::string_view bytes) {
+namespace {
+
+// Where the first byte of 0x80 or above is; the size when there is none.
+std::size_t FirstNonAscii(std::string_view bytes) {
     const char* p = bytes.data();
-    std::size_t n = bytes.size();
+    std::size_t i = 0;
     // Eight bytes at a time: most old text is short ASCII.
-    for (; n >= 8; p += 8, n -= 8) {
+    for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
     }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) & 0x80) return false;
-    return true;
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) & 0x80) return i;
+    return i;
 }
+
+// ASCII or UTF-8: an ASCII start is whole characters, so UTF-8 is judged from the first
+// other byte on.
+bool IsAsciiOrUtf8(std::string_view bytes) {
+    const std::size_t first = FirstNonAscii(bytes);
+    return first == bytes.size() || text::LooksLikeUtf8(bytes.substr(first));
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view bytes) { return FirstNonAscii(bytes) == bytes.size(); }
 
 TextRule::TextRule(std::string table) : table_(std::move(table)) {}
 
 std::string_view TextRule::Apply(std::string_view value, std::string_view column, std::string& buffer) {
-    if (IsAscii(value) || text::LooksLikeUtf8(value)) return value;
+    if (IsAsciiOrUtf8(value)) return value;
     buffer = text::ToUtf8(value);
     if (!buffer.empty()) return buffer;
     ++kept_[std::string(column)];
@@ -46,7 +61,7 @@ bool TextRule::PassesUnchanged(sqlite3_value* value) {
         case SQLITE_TEXT: {
             const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
             const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-            return IsAscii(text) || text::LooksLikeUtf8(text);
+            return IsAsciiOrUtf8(text);
         }
         default:
             return true;
@@ -65,12 +80,20 @@ void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv)
         return;
     }
     const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const std::string converted =
-        text::ToUtf8(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
-    if (!converted.empty()) {
-        sqlite3_result_text(context, converted.data(), static_cast<int>(converted.size()), SQLITE_TRANSIENT);
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+    // Neither ASCII nor UTF-8: code page 936, decoded straight into memory that SQLite then
+    // owns, so the text is not copied on its way into the row.
+    char* converted = static_cast<char*>(sqlite3_malloc64(text::cp936::MaxUtf8Bytes(size)));
+    if (!converted) {
+        sqlite3_result_error_nomem(context);
         return;
     }
+    if (const auto written = text::cp936::DecodeUtf8(std::string_view(bytes ? bytes : "", size), converted);
+        written && *written > 0) {
+        sqlite3_result_text64(context, converted, *written, sqlite3_free, SQLITE_UTF8);
+        return;
+    }
+    sqlite3_free(converted);
     auto* rule = static_cast<TextRule*>(sqlite3_user_data(context));
     const int column = sqlite3_value_int(argv[1]);
     if (column >= 0 && static_cast<std::size_t>(column) < rule->keptByNumber_.size())
