@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,12 +64,12 @@ public:
     std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) const {
         std::optional<std::int64_t> id;
         for (const std::string* name : {&utf8, &raw})
-            if (auto at = targetNames_.find(*name); at != targetNames_.end() && (!id || at->second < *id))
+            if (auto at = targetNames_.find(std::string_view(*name)); at != targetNames_.end() && (!id || at->second < *id))
                 id = at->second;
         return id;
     }
 
-    std::optional<std::int64_t> Given(const std::string& utf8) const { return Find(given_, utf8); }
+    std::optional<std::int64_t> Given(const std::string& utf8) const { return Find(given_, std::string_view(utf8)); }
     void Give(const std::string& utf8, std::int64_t id) { given_.emplace(utf8, id); }
 
     std::optional<std::int64_t> IdOf(std::int64_t old) const { return Find(ids_, old); }
@@ -75,16 +77,26 @@ public:
     void Done() {}
 
 private:
-    template <typename Map, typename Key>
-    static std::optional<std::int64_t> Find(const Map& map, const Key& key) {
+    // Names and map nodes come from one arena, given back all at once when the plan goes:
+    // thousands of small allocations and frees otherwise cost more than the planning.
+    struct NameHash {
+        using is_transparent = void;  // looked up by string_view, without a copy of the name
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using Names = std::pmr::unordered_map<std::pmr::string, std::int64_t, NameHash, std::equal_to<>>;
+    using Ids = std::pmr::unordered_map<std::int64_t, std::int64_t>;
+
+    template <typename M, typename K>
+    static std::optional<std::int64_t> Find(const M& map, const K& key) {
         auto at = map.find(key);
         return at != map.end() ? std::optional<std::int64_t>(at->second) : std::nullopt;
     }
 
-    std::unordered_map<std::int64_t, std::int64_t> runs_;  // a taken id -> RunEnd
+    std::pmr::monotonic_buffer_resource arena_;
+    Ids runs_{&arena_};  // a taken id -> RunEnd
     std::vector<std::int64_t> walked_;
-    std::unordered_map<std::string, std::int64_t> targetNames_, given_;
-    std::unordered_map<std::int64_t, std::int64_t> ids_;
+    Names targetNames_{&arena_}, given_{&arena_};
+    Ids ids_{&arena_};
 };
 
 // The same in a private temporary database (CppSQLite3DB::openScratch).
@@ -206,8 +218,9 @@ bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
     return keys == 1 && idKey;
 }
 
-// The target's rules by name, read once. A name is matched as SQLite compares the column:
-// byte for byte under the BINARY collation; another collation asks SQLite each time.
+// The target's rules by name. A name is matched as SQLite compares the column: byte for
+// byte under the BINARY collation, from the plan's copy of the names; another collation asks
+// SQLite each time.
 template <typename Plan>
 class TargetNames {
 public:
@@ -217,16 +230,13 @@ public:
           byName_("SELECT min(id) FROM " + migration::QuoteIdentifier(table) + " WHERE " +
                   migration::QuoteIdentifier(column) + "=? OR " + migration::QuoteIdentifier(column) + "=?;") {
         const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(target.handle(), "main", table.c_str(), column.c_str(), nullptr, &collation,
-                                          nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !collation || !text::EqualsIgnoringAsciiCase(collation, "BINARY"))
-            return;
-        binary_ = true;
-        const std::string all = "SELECT id, " + migration::QuoteIdentifier(column) + " FROM " +
-                                migration::QuoteIdentifier(table) + " WHERE " + migration::QuoteIdentifier(column) +
-                                " IS NOT NULL;";
-        for (auto q = target.query(all.c_str()); !q.atEnd(); q.next()) plan.AddTargetName(q.textOr(1, ""), q.int64Value(0));
+        binary_ = sqlite3_table_column_metadata(target.handle(), "main", table.c_str(), column.c_str(), nullptr,
+                                                &collation, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  collation && text::EqualsIgnoringAsciiCase(collation, "BINARY");
     }
+
+    // Whether the plan keeps the target's names (AddTargetName) for Find.
+    bool kept() const { return binary_; }
 
     // The lowest id whose name is either form, as a scan of the table would meet it first.
     std::optional<std::int64_t> Find(const std::string& utf8, const std::string& raw) {
@@ -258,24 +268,43 @@ template <typename Plan>
 std::shared_ptr<Plan> PlanIds(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& source, sqlite::CppSQLite3DB& target,
                               const BlockListCopy& step) {
     TargetNames<Plan> names(target, step.tables.second, step.nameColumn, *plan);
-    const std::string allIds = "SELECT id FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
-    for (auto q = target.query(allIds.c_str()); !q.atEnd(); q.next()) plan->Take(q.int64Value(0));
-
-    const std::string select =
-        "SELECT * FROM " + step.tables.first + (step.where.empty() ? std::string(" ;") : " WHERE " + step.where + ";");
-    auto q = source.query(select.c_str());
-    int idColumn = -1;
-    int nameIndex = -1;
-    for (int i = 0; i < q.columnCount(); ++i) {
-        const std::string column = q.columnName(i);
-        auto renamed = step.fieldMap.find(column);
-        const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : column;
-        if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = i;
-        if (text::EqualsIgnoringAsciiCase(targetName, step.nameColumn)) nameIndex = i;
+    // One pass over the target: every id is taken, every name kept where the plan matches
+    // names itself.
+    const std::string targetRows = "SELECT id" +
+                                   (names.kept() ? ", " + migration::QuoteIdentifier(step.nameColumn) : std::string()) +
+                                   " FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
+    for (auto q = target.query(targetRows.c_str()); !q.atEnd(); q.next()) {
+        plan->Take(q.int64Value(0));
+        if (names.kept() && q.columnType(1) != SQLITE_NULL) plan->AddTargetName(q.textOr(1, ""), q.int64Value(0));
     }
-    for (; idColumn >= 0 && !q.atEnd(); q.next()) {
-        if (q.columnType(idColumn) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idColumn))) continue;
-        const std::int64_t oldId = q.int64Value(idColumn);
+
+    // The old list's id and name columns, found by their names; only they are read.
+    const std::string from =
+        " FROM " + step.tables.first + (step.where.empty() ? std::string() : " WHERE " + step.where);
+    std::string idColumn, nameColumn;
+    {
+        auto columns = source.query(("SELECT *" + from + " LIMIT 0;").c_str());
+        for (int i = 0; i < columns.columnCount(); ++i) {
+            const std::string column = columns.columnName(i);
+            auto renamed = step.fieldMap.find(column);
+            const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : column;
+            if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = column;
+            if (text::EqualsIgnoringAsciiCase(targetName, step.nameColumn)) nameColumn = column;
+        }
+    }
+    if (idColumn.empty()) {
+        plan->Done();
+        return plan;
+    }
+    const int nameIndex = nameColumn.empty() ? -1 : 1;
+    const std::string select = "SELECT " + migration::QuoteIdentifier(idColumn) +
+                               (nameColumn.empty() ? std::string() : ", " + migration::QuoteIdentifier(nameColumn)) +
+                               from + ";";
+    auto q = source.query(select.c_str());
+    const int idIndex = 0;
+    for (; !q.atEnd(); q.next()) {
+        if (q.columnType(idIndex) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idIndex))) continue;
+        const std::int64_t oldId = q.int64Value(idIndex);
         const std::string raw = nameIndex >= 0 ? q.textOr(nameIndex, "") : std::string();
         std::string utf8 = text::ToUtf8(raw);
         if (utf8.empty()) utf8 = raw;
