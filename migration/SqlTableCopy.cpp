@@ -104,23 +104,39 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
 
 TextRuleWay textRuleWay = TextRuleWay::Sampled;
 
-struct RuleSample {
-    std::vector<bool> perValue;
-    bool wholeTable = false;
+// How a copy applies the text rule to one old column's values.
+enum class ValueRule {
+    AsItStands,  // none needs it: the sample was the whole table
+    RowCheck,    // few need it: checked once per row by fv_row
+    Guarded,     // many need it: fv_plain asks first, fv_text converts those that need it
+    EveryValue,  // most need it: fv_text on every value
 };
 
-// Which of `columns` of `from` go through fv_text on every value, judged on the first rows:
-// those where more than one value in 32 needs the rule. A row written by the second
-// statement costs about as much as 30 to 40 calls of fv_text, so beyond that share the call
-// on every value is the cheaper way. When those rows are the whole table, the judgement is
-// exact: a column none of whose values needs the rule is copied as it stands, unchecked.
-RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+// Which way each of `columns` of `from` takes, judged on the first rows, by measured costs.
+// A row written by the second statement costs about as much as a hundred calls of a rule
+// function, so the row check pays while at most one value in 128 needs the rule. Beyond
+// that the values go through fv_text; fv_plain in front of it saves the copy SQLite makes of
+// a text fv_text gives back as it came, but costs a call more on a value that needs the
+// rule and a second read of every value: it pays when such texts outnumber twice the values
+// that need the rule and seven tenths of the others (NULL, numbers, empty values). When the
+// first rows are the whole table, the judgement is exact: a column none of whose values
+// needs the rule is copied as it stands, unchecked.
+std::vector<ValueRule> SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
     constexpr int kSampleRows = 256;
     constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
-    RuleSample sample{std::vector<bool>(columns.size(), true), false};
-    // Too many columns for one fv_row call: the rule on every value.
-    if (columns.size() > kMostValues) return sample;
-    if (textRuleWay == TextRuleWay::RowCheckEverywhere) return {std::vector<bool>(columns.size(), false), false};
+    switch (textRuleWay) {
+        case TextRuleWay::RowCheckEverywhere:
+            return std::vector<ValueRule>(columns.size(), ValueRule::RowCheck);
+        case TextRuleWay::GuardedEverywhere:
+            return std::vector<ValueRule>(columns.size(), ValueRule::Guarded);
+        case TextRuleWay::EveryValueEverywhere:
+            return std::vector<ValueRule>(columns.size(), ValueRule::EveryValue);
+        case TextRuleWay::Sampled:
+            break;
+    }
+    // Too many columns for one fv_row call, or no sample: fv_text on every value.
+    const std::vector<ValueRule> everyValue(columns.size(), ValueRule::EveryValue);
+    if (columns.size() > kMostValues) return everyValue;
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) sql += ',';
@@ -128,19 +144,36 @@ RuleSample SampleTheRule(sqlite3* db, const std::string& from, const std::vector
     }
     sql += " FROM " + from + " LIMIT " + std::to_string(kSampleRows + 1);
     const Statement query = Prepare(db, sql);
-    if (!query) return sample;
+    if (!query) return everyValue;
     std::vector<int> needing(columns.size(), 0);
+    std::vector<int> passingText(columns.size(), 0);  // texts and blobs, not empty, given back as they are
     int rows = 0;
     int rc = SQLITE_ROW;
     for (; rows < kSampleRows && (rc = sqlite3_step(query.get())) == SQLITE_ROW; ++rows)
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (!TextRule::PassesUnchanged(sqlite3_column_value(query.get(), static_cast<int>(i)))) ++needing[i];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            sqlite3_value* value = sqlite3_column_value(query.get(), static_cast<int>(i));
+            if (!TextRule::PassesUnchanged(value))
+                ++needing[i];
+            else if (const int type = sqlite3_value_type(value);
+                     (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(value) > 0)
+                ++passingText[i];
+        }
     if (rows == kSampleRows) rc = sqlite3_step(query.get());
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return sample;
-    sample.wholeTable = rc == SQLITE_DONE;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        sample.perValue[i] = sample.wholeTable ? needing[i] > 0 : needing[i] * 32 > rows;
-    return sample;
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return everyValue;
+    const bool wholeTable = rc == SQLITE_DONE;
+    std::vector<ValueRule> rules(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int others = rows - needing[i] - passingText[i];
+        if (needing[i] == 0 && wholeTable)
+            rules[i] = ValueRule::AsItStands;
+        else if (needing[i] * 128 <= rows)
+            rules[i] = ValueRule::RowCheck;
+        else if (passingText[i] * 10 > needing[i] * 20 + others * 7)
+            rules[i] = ValueRule::Guarded;
+        else
+            rules[i] = ValueRule::EveryValue;
+    }
+    return rules;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -202,10 +235,10 @@ std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vecto
 // zero-length blob are missing; an empty value takes its fallback column's value.
 class CopyText {
 public:
-    // `perValue[i]`: value i goes through fv_text; `converterNumber[i]`, when not empty:
-    // through fv_convert instead.
-    CopyText(const CopyColumns& plan, std::vector<bool> perValue, std::vector<std::string> converterNumber)
-        : plan_(plan), perValue_(std::move(perValue)), converterNumber_(std::move(converterNumber)) {}
+    // `rules[i]`: how value i takes the text rule; `converterNumber[i]`, when not empty: it
+    // goes through fv_convert instead.
+    CopyText(const CopyColumns& plan, std::vector<ValueRule> rules, std::vector<std::string> converterNumber)
+        : plan_(plan), rules_(std::move(rules)), converterNumber_(std::move(converterNumber)) {}
 
     std::string Column(std::size_t i) const { return QuoteIdentifier(plan_.used[i]); }
 
@@ -217,12 +250,13 @@ public:
 
     // The values of the copy's SELECT, read from the old table's columns.
     std::string SelectValues() const {
-        return Values([this](std::size_t i) { return Column(i); }, [this](std::size_t i) { return perValue_[i]; });
+        return Values([this](std::size_t i) { return Column(i); }, [this](std::size_t i) { return rules_[i]; });
     }
 
     // The values of the second statement, read from ?1..?n with the rule on every value.
     std::string ParameterValues() const {
-        return Values([](std::size_t i) { return fmt::format("?{}", i + 1); }, [](std::size_t) { return true; });
+        return Values([](std::size_t i) { return fmt::format("?{}", i + 1); },
+                      [](std::size_t) { return ValueRule::Guarded; });
     }
 
     // True when the row has something to write.
@@ -245,7 +279,17 @@ private:
     std::string Values(Ref ref, Ruled ruled) const {
         auto value = [&](std::size_t i) {
             if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
-            return ruled(i) ? "fv_text(" + ref(i) + "," + std::to_string(i) + ")" : ref(i);
+            const std::string text = "fv_text(" + ref(i) + "," + std::to_string(i) + ")";
+            switch (ruled(i)) {
+                case ValueRule::Guarded:
+                    return "CASE WHEN fv_plain(" + ref(i) + ") THEN " + ref(i) + " ELSE " + text + " END";
+                case ValueRule::EveryValue:
+                    return text;
+                case ValueRule::AsItStands:
+                case ValueRule::RowCheck:
+                    break;
+            }
+            return ref(i);
         };
         // coalesce() with a NULL default would change nothing and costs a step per value.
         auto orDefault = [](const std::string& v, const std::string& dflt) {
@@ -262,7 +306,7 @@ private:
     }
 
     const CopyColumns& plan_;
-    std::vector<bool> perValue_;
+    std::vector<ValueRule> rules_;
     std::vector<std::string> converterNumber_;
 };
 
@@ -310,8 +354,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     } catch (const sqlite::CppSQLite3Exception&) {
         return std::nullopt;
     }
-    const RuleSample sample = SampleTheRule(db, from, plan->used);
-    std::vector<bool> perValue = sample.perValue;
+    std::vector<ValueRule> rules = SampleTheRule(db, from, plan->used);
     // A column with a converter always goes through it.
     std::vector<std::pair<std::string, Converter>> converters;
     std::vector<std::string> converterNumber(plan->used.size());
@@ -321,12 +364,12 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
         if (!converter->second) return std::nullopt;
         converterNumber[i] = std::to_string(converters.size());
         converters.emplace_back(plan->used[i], converter->second);
-        perValue[i] = true;
+        rules[i] = ValueRule::EveryValue;
     }
-    std::vector<bool> checked(perValue.size());
-    for (std::size_t i = 0; i < perValue.size(); ++i) checked[i] = !perValue[i] && !sample.wholeTable;
+    std::vector<bool> checked(rules.size());
+    for (std::size_t i = 0; i < rules.size(); ++i) checked[i] = rules[i] == ValueRule::RowCheck;
     const bool byRow = std::find(checked.begin(), checked.end(), true) != checked.end();
-    const CopyText copyText(*plan, std::move(perValue), std::move(converterNumber));
+    const CopyText copyText(*plan, std::move(rules), std::move(converterNumber));
 
     TextRule rule(step.tables.first);
     rule.Register(db, plan->used);

@@ -101,6 +101,10 @@ void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_value(context, value);
 }
 
+void TextRule::PlainFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_result_int(context, PassesUnchanged(argv[0]) ? 1 : 0);
+}
+
 void TextRule::SkipFunction(sqlite3_context* context, int, sqlite3_value**) {
     ++static_cast<TextRule*>(sqlite3_user_data(context))->skippedRows_;
     sqlite3_result_int(context, 0);
@@ -111,11 +115,15 @@ void TextRule::Register(sqlite3* db, std::vector<std::string> columns) {
     keptByNumber_.assign(columns_.size(), 0);
     sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, this, &TextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, this, &SkipFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fv_plain", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &PlainFunction, nullptr,
+                               nullptr, nullptr);
 }
 
 void TextRule::Unregister(sqlite3* db) {
     sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "fv_plain", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
 }
 
 void TextRule::Reset() {

@@ -33,7 +33,8 @@ public:
 
     // Registers fv_text(value, column number) on `db`: NULL and a zero-length blob give NULL
     // (a missing value), a TEXT value its UTF-8 form, anything else itself; `columns` names the
-    // column numbers in the warning. Also fv_skip(), which counts a row left out and gives 0.
+    // column numbers in the warning. Also fv_plain(value), 1 when fv_text would give the value
+    // back as it is, else 0; and fv_skip(), which counts a row left out and gives 0.
     // The rule must outlive the registration (the connection, or Unregister).
     void Register(sqlite3* db, std::vector<std::string> columns);
     static void Unregister(sqlite3* db);
@@ -51,6 +52,7 @@ public:
 
 private:
     static void TextFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
+    static void PlainFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
     static void SkipFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
 
     std::string table_;

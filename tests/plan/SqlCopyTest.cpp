@@ -25,12 +25,17 @@ struct Outcome {
     std::vector<std::pair<std::string, Rows>> tables;  // "db/table" and its rows, sorted
 };
 
-enum class Way { RowLoop, Sql, SqlRowCheckEverywhere };
+// The row loop, or a copy in SQL with the text rule applied one of its ways.
+struct Way {
+    bool sql;
+    migration::TextRuleWay rule;
+    const char* label;
+};
+constexpr Way kRowLoop{false, migration::TextRuleWay::Sampled, "row by row"};
 
-Outcome Convert(Way way) {
-    migration::IDBMigration::SetSqlCopy(way != Way::RowLoop);
-    migration::SetTextRuleWay(way == Way::SqlRowCheckEverywhere ? migration::TextRuleWay::RowCheckEverywhere
-                                                                : migration::TextRuleWay::Sampled);
+Outcome Convert(const Way& way) {
+    migration::IDBMigration::SetSqlCopy(way.sql);
+    migration::SetTextRuleWay(way.rule);
     testsupport::TempDir dir;
     // Large enough that tables run past the rows the copy samples for the text rule.
     const sample::SampleInstallation sample = sample::WriteSampleInstallation(dir.path(), 30);
@@ -60,12 +65,16 @@ Outcome Convert(Way way) {
 
 // In SQL, the text rule goes value by value where the first rows need it and row by row
 // elsewhere; with the row check on every column, every row that needs the rule is written
-// by the second statement (with fallbacks, filters, converters and shared keys).
+// by the second statement; behind fv_plain or with fv_text alone, every value takes that
+// way (with fallbacks, filters, converters and shared keys).
 TEST(SqlCopy, EveryCopyStepGivesTheSameDatabasesEveryWay) {
-    const Outcome byRow = Convert(Way::RowLoop);
-    for (const Way way : {Way::Sql, Way::SqlRowCheckEverywhere}) {
+    const Outcome byRow = Convert(kRowLoop);
+    for (const Way& way : {Way{true, migration::TextRuleWay::Sampled, "in SQL"},
+                           Way{true, migration::TextRuleWay::RowCheckEverywhere, "in SQL, row check everywhere"},
+                           Way{true, migration::TextRuleWay::GuardedEverywhere, "in SQL, fv_plain everywhere"},
+                           Way{true, migration::TextRuleWay::EveryValueEverywhere, "in SQL, fv_text everywhere"}}) {
         const Outcome inSql = Convert(way);
-        const char* label = way == Way::Sql ? "in SQL" : "in SQL, row check everywhere";
+        const char* label = way.label;
         ASSERT_EQ(inSql.results.size(), byRow.results.size()) << label;
         for (std::size_t i = 0; i < inSql.results.size(); ++i) {
             EXPECT_EQ(inSql.results[i].ok, byRow.results[i].ok) << label << ", step " << i + 1;
