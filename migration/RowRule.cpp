@@ -9,7 +9,7 @@
 
 namespace migration {
 
-RowRule::RowRule(sqlite3_stmt* writer, std::vector<bool> checked) : writer_(writer) {
+RowRule::RowRule(sqlite3_stmt* writer, std::vector<bool> checked, int bound) : writer_(writer), bound_(bound) {
     for (std::size_t i = 0; i < checked.size(); ++i)
         if (checked[i]) checked_.push_back(static_cast<int>(i));
 }
@@ -30,7 +30,7 @@ void RowRule::RowFunction(sqlite3_context* context, int argc, sqlite3_value** ar
     }
     sqlite3_stmt* writer = rule->writer_;
     sqlite3_reset(writer);
-    for (int i = 0; i < argc; ++i) sqlite3_bind_value(writer, i + 1, argv[i]);
+    for (int i = 0; i < argc && i < rule->bound_; ++i) sqlite3_bind_value(writer, i + 1, argv[i]);
     const int rc = sqlite3_step(writer);
     if (rc != SQLITE_DONE) {
         // The copy fails with the row's own error; the step then writes its rows one by one.

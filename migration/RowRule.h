@@ -21,9 +21,9 @@ namespace migration {
 
 class RowRule {
 public:
-    // `writer` (borrowed) writes one row from the parameters ?1..?n, the values fv_row
-    // receives in order; `checked[i]`: whether fv_row checks its value i.
-    RowRule(sqlite3_stmt* writer, std::vector<bool> checked);
+    // `writer` (borrowed) writes one row from the parameters ?1..?n, the first `bound` values
+    // fv_row receives, in order; `checked[i]`: whether fv_row checks its value i.
+    RowRule(sqlite3_stmt* writer, std::vector<bool> checked, int bound);
     RowRule(const RowRule&) = delete;
     RowRule& operator=(const RowRule&) = delete;
 
@@ -39,6 +39,7 @@ private:
 
     sqlite3_stmt* writer_;
     std::vector<int> checked_;  // the numbers of the checked values, ascending
+    int bound_;
     std::uint64_t rowsWritten_ = 0;
 };
 

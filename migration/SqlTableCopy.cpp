@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,45 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
         if (name) names.emplace_back(name);
     }
     return names;
+}
+
+// A name for the old table's own rowid that none of its columns shadows; nothing for a
+// table without one (WITHOUT ROWID), or whose columns take all three names.
+std::optional<std::string> RowidName(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        const bool shadowed = std::any_of(columns.begin(), columns.end(), [&](const std::string& column) {
+            return text::EqualsIgnoringAsciiCase(column, name);
+        });
+        if (shadowed) continue;
+        if (Prepare(db, std::string("SELECT ") + name + " FROM " + from)) return name;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The old table's column that is its rowid (one INTEGER PRIMARY KEY column that SQLite keeps
+// as the rowid rather than in an index of its own): it only ever holds an integer.
+std::optional<std::string> RowidColumn(sqlite3* db, const std::string& table) {
+    const std::string literal = "'" + EscapeLiteral(table) + "'";
+    std::optional<std::string> key;
+    int keys = 0;
+    const Statement info = Prepare(db, std::string("PRAGMA ") + kOldSchema + ".table_info(" + literal + ")");
+    while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (sqlite3_column_int(info.get(), 5) <= 0) continue;
+        ++keys;
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+        if (name && type && text::EqualsIgnoringAsciiCase(type, "INTEGER")) key = name;
+    }
+    if (!info || keys != 1 || !key) return std::nullopt;
+    // A key kept in an index (WITHOUT ROWID, or INTEGER PRIMARY KEY DESC) is not the rowid.
+    const Statement indexes = Prepare(db, std::string("PRAGMA ") + kOldSchema + ".index_list(" + literal + ")");
+    if (!indexes) return std::nullopt;
+    while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
+        const auto* origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 3));
+        if (origin && std::string_view(origin) == "pk") return std::nullopt;
+    }
+    return key;
 }
 
 TextRuleWay textRuleWay = TextRuleWay::Sampled;
@@ -253,14 +293,23 @@ public:
         return Values([this](std::size_t i) { return Column(i); }, [this](std::size_t i) { return rules_[i]; });
     }
 
+    // The values of the second statement when it reads the row again from the old table,
+    // with the rule on every value.
+    std::string RereadValues() const {
+        return Values([this](std::size_t i) { return Column(i); }, [](std::size_t) { return ValueRule::Guarded; });
+    }
+
     // The values of the second statement, read from ?1..?n with the rule on every value.
     std::string ParameterValues() const {
         return Values([](std::size_t i) { return fmt::format("?{}", i + 1); },
                       [](std::size_t) { return ValueRule::Guarded; });
     }
 
-    // True when the row has something to write.
-    std::string Present() const {
+    // True when the row has something to write; empty when every row has (a value that comes
+    // from the old table's rowid column, `rowidColumn`, is never missing).
+    std::string Present(std::optional<std::size_t> rowidColumn) const {
+        for (const TargetColumn& t : plan_.targets)
+            if (rowidColumn && t.value == *rowidColumn) return {};
         std::string present;
         for (const TargetColumn& t : plan_.targets) {
             const std::string c = Column(t.value);
@@ -366,6 +415,13 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
         converters.emplace_back(plan->used[i], converter->second);
         rules[i] = ValueRule::EveryValue;
     }
+    // The rowid column holds only integers: nothing to check, and a row always has a value.
+    std::optional<std::size_t> rowidColumn;
+    if (const auto column = RowidColumn(db, step.tables.first)) {
+        for (std::size_t i = 0; i < plan->used.size(); ++i)
+            if (text::EqualsIgnoringAsciiCase(plan->used[i], *column)) rowidColumn = i;
+        if (rowidColumn && rules[*rowidColumn] == ValueRule::RowCheck) rules[*rowidColumn] = ValueRule::AsItStands;
+    }
     std::vector<bool> checked(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) checked[i] = rules[i] == ValueRule::RowCheck;
     const bool byRow = std::find(checked.begin(), checked.end(), true) != checked.end();
@@ -378,19 +434,42 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     const std::string into = "REPLACE INTO main." + QuoteIdentifier(step.tables.second) + " (" + copyText.TargetList() + ")";
     Statement writer(nullptr, &sqlite3_finalize);
     std::string write = "1";
+    std::vector<bool> checkedArguments;
+    int boundArguments = 0;
     if (byRow) {
-        writer = Prepare(db, into + " VALUES (" + copyText.ParameterValues() + ");");
+        // fv_row gets the checked values. The second statement reads the row again by its
+        // rowid where that makes fv_row's values fewer; else (or for a table without a rowid)
+        // it takes every value from fv_row.
+        std::string arguments;
+        const auto checkedCount = static_cast<std::size_t>(std::count(checked.begin(), checked.end(), true));
+        const auto rowid =
+            checkedCount + 1 < plan->used.size() ? RowidName(db, from, *sourceColumns) : std::nullopt;
+        if (rowid) {
+            writer = Prepare(db, into + " SELECT " + copyText.RereadValues() + " FROM " + from + " WHERE " + *rowid + "=?1;");
+            arguments = *rowid;
+            checkedArguments.push_back(false);
+            boundArguments = 1;
+            for (std::size_t i = 0; i < plan->used.size(); ++i)
+                if (checked[i]) {
+                    arguments += "," + copyText.Column(i);
+                    checkedArguments.push_back(true);
+                }
+        } else {
+            writer = Prepare(db, into + " VALUES (" + copyText.ParameterValues() + ");");
+            for (std::size_t i = 0; i < plan->used.size(); ++i) arguments += (i ? "," : "") + copyText.Column(i);
+            checkedArguments = checked;
+            boundArguments = static_cast<int>(plan->used.size());
+        }
         if (!writer) return std::nullopt;
-        write = "fv_row(";
-        for (std::size_t i = 0; i < plan->used.size(); ++i) write += (i ? "," : "") + copyText.Column(i);
-        write += ")";
+        write = "fv_row(" + arguments + ")";
     }
-    RowRule rowRule(writer.get(), std::move(checked));
+    RowRule rowRule(writer.get(), std::move(checkedArguments), boundArguments);
     if (byRow) rowRule.Register(db);
 
     // A row whose every value is missing is left out and counted, as the loop warns of it.
     // CASE keeps the order: the filter first, so only selected rows are counted or written.
-    std::string keep = "CASE WHEN " + copyText.Present() + " THEN " + write + " ELSE fv_skip() END";
+    const std::string present = copyText.Present(rowidColumn);
+    std::string keep = present.empty() ? write : "CASE WHEN " + present + " THEN " + write + " ELSE fv_skip() END";
     std::string with;
     if (!step.where.empty()) {
         keep = "CASE WHEN (" + step.where + ") THEN " + keep + " ELSE 0 END";

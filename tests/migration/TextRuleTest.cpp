@@ -108,34 +108,50 @@ TEST_P(TextStep, ShortcutStepStoresUtf8) {
 
 // Text that needs the rule only after many plain rows is converted as well, each row in its
 // place: where two rows share a key the later one stays, whichever of them needed the rule.
-// A row refused there leaves exactly the rows before it.
+// A row refused there leaves exactly the rows before it. The same whatever the old table's
+// rowid is: a column of its own, its INTEGER PRIMARY KEY, none (WITHOUT ROWID), or not
+// reachable by name (columns take all three names).
 TEST_P(TextStep, RowsNeedingTheRuleAfterManyPlainOnesKeepTheirPlace) {
-    oldDb.Exec("CREATE TABLE t(id INTEGER, k TEXT, v TEXT, b BLOB);"
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
-               " INSERT INTO t SELECT i, 'k'||i, 'plain', X'01' FROM n;"
-               // 261 shares a key with a plain row after it, 262 with one before it.
-               "UPDATE t SET v=" + Text(kGbk) + " WHERE id IN (261,262,270);"
-               "UPDATE t SET v=" + Text(kBroken) + " WHERE id=280;"
-               "UPDATE t SET b=X'' WHERE id=285;"
-               "UPDATE t SET k='k1' WHERE id IN (261, 290);"
-               "UPDATE t SET k='k2' WHERE id IN (2, 262);"
-               "UPDATE t SET v='later', k='k261' WHERE id=291;");
-    newDb.Exec("CREATE TABLE t(id INTEGER, k TEXT PRIMARY KEY, v TEXT, b BLOB DEFAULT X'FF');");
-    DBMigrTable step("t", Paths(), {"t", "t"});
-    EXPECT_EQ(step.Migrate(), 300u);
-    EXPECT_EQ(newDb.Select("SELECT k, id, hex(v), hex(b) FROM t WHERE k IN ('k1','k2','k261','k270','k280','k285')"
-                           " ORDER BY k"),
-              (Rows{"k1|290|706C61696E|01", std::string("k2|262|") + kUtf8Hex + "|01",
-                    "k261|291|6C61746572|01", std::string("k270|270|") + kUtf8Hex + "|01", "k280|280|8120|01",
-                    "k285|285|706C61696E|FF"}));
-    EXPECT_EQ(newDb.Select("SELECT count(*) FROM t"), Rows{"297"});
-    EXPECT_TRUE(log.Has("warning|table t: text kept as it was, neither UTF-8 nor code page 936: column v: 1 value"));
+    // g and h are code page 936 in every row, so they go value by value and the row check
+    // reads fewer values than the row has.
+    for (const std::string table :
+         {"CREATE TABLE t(id INTEGER, k TEXT, v TEXT, b BLOB, g TEXT, h TEXT);",
+          "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT, v TEXT, b BLOB, g TEXT, h TEXT);",
+          "CREATE TABLE t(id INTEGER PRIMARY KEY DESC, k TEXT, v TEXT, b BLOB, g TEXT, h TEXT);",
+          "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT, v TEXT, b BLOB, g TEXT, h TEXT) WITHOUT ROWID;",
+          "CREATE TABLE t(id INTEGER, k TEXT, v TEXT, b BLOB, g TEXT, h TEXT, rowid, _rowid_, oid);"}) {
+        SCOPED_TRACE(table);
+        oldDb.Exec("DROP TABLE IF EXISTS t;" + table +
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
+                   " INSERT INTO t(id, k, v, b, g, h) SELECT i, 'k'||i, 'plain', X'01', " + Text(kGbk) + ", " + Text(kGbk) +
+                   " FROM n;"
+                   // 261 shares a key with a plain row after it, 262 with one before it.
+                   "UPDATE t SET v=" + Text(kGbk) + " WHERE id IN (261,262,270);"
+                   "UPDATE t SET v=" + Text(kBroken) + " WHERE id=280;"
+                   "UPDATE t SET b=X'' WHERE id=285;"
+                   "UPDATE t SET k='k1' WHERE id IN (261, 290);"
+                   "UPDATE t SET k='k2' WHERE id IN (2, 262);"
+                   "UPDATE t SET v='later', k='k261' WHERE id=291;");
+        newDb.Exec("DROP TABLE IF EXISTS t;"
+                   "CREATE TABLE t(id INTEGER, k TEXT PRIMARY KEY, v TEXT, b BLOB DEFAULT X'FF', g TEXT, h TEXT);");
+        DBMigrTable step("t", Paths(), {"t", "t"});
+        EXPECT_EQ(step.Migrate(), 300u);
+        EXPECT_EQ(newDb.Select("SELECT k, id, hex(v), hex(b) FROM t WHERE k IN ('k1','k2','k261','k270','k280','k285')"
+                               " ORDER BY k"),
+                  (Rows{"k1|290|706C61696E|01", std::string("k2|262|") + kUtf8Hex + "|01",
+                        "k261|291|6C61746572|01", std::string("k270|270|") + kUtf8Hex + "|01", "k280|280|8120|01",
+                        "k285|285|706C61696E|FF"}));
+        EXPECT_EQ(newDb.Select("SELECT count(*), count(DISTINCT hex(g)||hex(h)), hex(g), hex(h) FROM t"),
+                  Rows{std::string("297|1|") + kUtf8Hex + "|" + kUtf8Hex});
+        EXPECT_TRUE(
+            log.Has("warning|table t: text kept as it was, neither UTF-8 nor code page 936: column v: 1 value"));
 
-    newDb.Exec("DELETE FROM t;"
-               "CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.id=270 BEGIN SELECT RAISE(ROLLBACK, 'row 270 refused'); END;");
-    DBMigrTable refused("t", Paths(), {"t", "t"});
-    EXPECT_EQ(SqliteErrorOf([&] { refused.Migrate(); }), "SQLITE_CONSTRAINT[19]: row 270 refused");
-    EXPECT_EQ(newDb.Select("SELECT count(*), max(id) FROM t"), Rows{"267|269"});
+        newDb.Exec("DELETE FROM t;"
+                   "CREATE TRIGGER refuse BEFORE INSERT ON t WHEN NEW.id=270 BEGIN SELECT RAISE(ROLLBACK, 'row 270 refused'); END;");
+        DBMigrTable refused("t", Paths(), {"t", "t"});
+        EXPECT_EQ(SqliteErrorOf([&] { refused.Migrate(); }), "SQLITE_CONSTRAINT[19]: row 270 refused");
+        EXPECT_EQ(newDb.Select("SELECT count(*), max(id) FROM t"), Rows{"267|269"});
+    }
 }
 
 }  // namespace
