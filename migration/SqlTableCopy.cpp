@@ -359,6 +359,57 @@ private:
     std::vector<std::string> converterNumber_;
 };
 
+// The index in `used` of the old table's rowid column, when the copy reads it.
+std::optional<std::size_t> RowidColumnOf(sqlite3* db, const std::string& table, const std::vector<std::string>& used) {
+    const auto column = RowidColumn(db, table);
+    if (!column) return std::nullopt;
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (text::EqualsIgnoringAsciiCase(used[i], *column)) return i;
+    return std::nullopt;
+}
+
+// How the copy checks its rows: the fv_row call (or 1 when no value is checked), the second
+// statement that writes a row needing the rule, and what RowRule needs to know of fv_row's
+// values.
+struct RowCheck {
+    std::string call = "1";
+    Statement writer{nullptr, &sqlite3_finalize};
+    std::vector<bool> checkedArguments;
+    int boundArguments = 0;
+};
+
+// fv_row gets the checked values. The second statement reads the row again by its rowid
+// where that makes fv_row's values fewer; else (or for a table without a rowid) it takes
+// every value from fv_row. Nothing when the second statement does not compile.
+std::optional<RowCheck> PlanRowCheck(sqlite3* db, const std::string& from, const std::vector<std::string>& sourceColumns,
+                                     const CopyColumns& plan, const CopyText& copyText, const std::string& into,
+                                     const std::vector<bool>& checked) {
+    RowCheck check;
+    const auto checkedCount = static_cast<std::size_t>(std::count(checked.begin(), checked.end(), true));
+    if (checkedCount == 0) return check;
+    std::string arguments;
+    const auto rowid = checkedCount + 1 < plan.used.size() ? RowidName(db, from, sourceColumns) : std::nullopt;
+    if (rowid) {
+        check.writer = Prepare(db, into + " SELECT " + copyText.RereadValues() + " FROM " + from + " WHERE " + *rowid + "=?1;");
+        arguments = *rowid;
+        check.checkedArguments.push_back(false);
+        check.boundArguments = 1;
+        for (std::size_t i = 0; i < plan.used.size(); ++i)
+            if (checked[i]) {
+                arguments += "," + copyText.Column(i);
+                check.checkedArguments.push_back(true);
+            }
+    } else {
+        check.writer = Prepare(db, into + " VALUES (" + copyText.ParameterValues() + ");");
+        for (std::size_t i = 0; i < plan.used.size(); ++i) arguments += (i ? "," : "") + copyText.Column(i);
+        check.checkedArguments = checked;
+        check.boundArguments = static_cast<int>(plan.used.size());
+    }
+    if (!check.writer) return std::nullopt;
+    check.call = "fv_row(" + arguments + ")";
+    return check;
+}
+
 }  // namespace
 
 void SetTextRuleWay(TextRuleWay way) { textRuleWay = way; }
@@ -416,15 +467,10 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
         rules[i] = ValueRule::EveryValue;
     }
     // The rowid column holds only integers: nothing to check, and a row always has a value.
-    std::optional<std::size_t> rowidColumn;
-    if (const auto column = RowidColumn(db, step.tables.first)) {
-        for (std::size_t i = 0; i < plan->used.size(); ++i)
-            if (text::EqualsIgnoringAsciiCase(plan->used[i], *column)) rowidColumn = i;
-        if (rowidColumn && rules[*rowidColumn] == ValueRule::RowCheck) rules[*rowidColumn] = ValueRule::AsItStands;
-    }
+    const std::optional<std::size_t> rowidColumn = RowidColumnOf(db, step.tables.first, plan->used);
+    if (rowidColumn && rules[*rowidColumn] == ValueRule::RowCheck) rules[*rowidColumn] = ValueRule::AsItStands;
     std::vector<bool> checked(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) checked[i] = rules[i] == ValueRule::RowCheck;
-    const bool byRow = std::find(checked.begin(), checked.end(), true) != checked.end();
     const CopyText copyText(*plan, std::move(rules), std::move(converterNumber));
 
     TextRule rule(step.tables.first);
@@ -432,39 +478,11 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     ConverterFunction convert(rule, std::move(converters));
     convert.Register(db);
     const std::string into = "REPLACE INTO main." + QuoteIdentifier(step.tables.second) + " (" + copyText.TargetList() + ")";
-    Statement writer(nullptr, &sqlite3_finalize);
-    std::string write = "1";
-    std::vector<bool> checkedArguments;
-    int boundArguments = 0;
-    if (byRow) {
-        // fv_row gets the checked values. The second statement reads the row again by its
-        // rowid where that makes fv_row's values fewer; else (or for a table without a rowid)
-        // it takes every value from fv_row.
-        std::string arguments;
-        const auto checkedCount = static_cast<std::size_t>(std::count(checked.begin(), checked.end(), true));
-        const auto rowid =
-            checkedCount + 1 < plan->used.size() ? RowidName(db, from, *sourceColumns) : std::nullopt;
-        if (rowid) {
-            writer = Prepare(db, into + " SELECT " + copyText.RereadValues() + " FROM " + from + " WHERE " + *rowid + "=?1;");
-            arguments = *rowid;
-            checkedArguments.push_back(false);
-            boundArguments = 1;
-            for (std::size_t i = 0; i < plan->used.size(); ++i)
-                if (checked[i]) {
-                    arguments += "," + copyText.Column(i);
-                    checkedArguments.push_back(true);
-                }
-        } else {
-            writer = Prepare(db, into + " VALUES (" + copyText.ParameterValues() + ");");
-            for (std::size_t i = 0; i < plan->used.size(); ++i) arguments += (i ? "," : "") + copyText.Column(i);
-            checkedArguments = checked;
-            boundArguments = static_cast<int>(plan->used.size());
-        }
-        if (!writer) return std::nullopt;
-        write = "fv_row(" + arguments + ")";
-    }
-    RowRule rowRule(writer.get(), std::move(checkedArguments), boundArguments);
-    if (byRow) rowRule.Register(db);
+    auto rowCheck = PlanRowCheck(db, from, *sourceColumns, *plan, copyText, into, checked);
+    if (!rowCheck) return std::nullopt;
+    RowRule rowRule(rowCheck->writer.get(), std::move(rowCheck->checkedArguments), rowCheck->boundArguments);
+    if (rowCheck->writer) rowRule.Register(db);
+    const std::string& write = rowCheck->call;
 
     // A row whose every value is missing is left out and counted, as the loop warns of it.
     // CASE keeps the order: the filter first, so only selected rows are counted or written.
