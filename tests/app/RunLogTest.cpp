@@ -67,7 +67,9 @@ TEST_F(RunLog, LevelRules) {
         EXPECT_EQ(content.find("a debug line") != std::string::npos, c.debugWritten) << testing::PrintToString(c.args);
         EXPECT_EQ(content.find("} logging end;") != std::string::npos, c.debugWritten);
         EXPECT_NE(content.find("[error] an error line"), std::string::npos);
-        if (c.debugWritten) EXPECT_EQ(content.find("[debug] logging begin {"), 26u) << "first line";
+        if (c.debugWritten) {
+            EXPECT_EQ(content.find("[debug] logging begin {"), 26u) << "first line";
+        }
     }
 }
 

@@ -23,7 +23,9 @@ TEST(Summary, OneLinePerCopyingStepWithItsReasons) {
     actions.push_back(functor);
     RunReport::Action option(RunReport::Kind::Step, "账号信息");
     option.number = 2;
-    option.counts = migration::RowCounts{2, 2};
+    option.counts = migration::RowCounts{};
+    option.counts->selected = 2;
+    option.counts->written = 2;
     actions.push_back(option);
     actions.emplace_back(RunReport::Kind::Image, "win7");
 

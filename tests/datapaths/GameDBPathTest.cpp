@@ -61,7 +61,9 @@ TEST(Game15DBPathTest, ResolvesTheFolderFromTheChosenPath) {
 
         EXPECT_EQ(Show(location.Folder()), Show(root.path() / fs::path(c.folder))) << c.what;
         EXPECT_EQ(location.IsValid(), c.valid) << c.what;
-        if (c.valid) EXPECT_EQ(location.Game15Db(), root.path() / fs::path(c.folder) / "game15.db") << c.what;
+        if (c.valid) {
+            EXPECT_EQ(location.Game15Db(), root.path() / fs::path(c.folder) / "game15.db") << c.what;
+        }
     }
 }
 

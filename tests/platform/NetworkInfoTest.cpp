@@ -24,7 +24,9 @@ TEST(NetworkInfo, ParsesDottedAddressesInNetworkOrder) {
     for (const Case& c : cases) {
         std::uint32_t address = platform::ParseIpv4Address(c.text);
         EXPECT_EQ(address != platform::kNoAddress, c.valid) << c.text;
-        if (c.valid) EXPECT_EQ(std::memcmp(&address, c.bytes, 4), 0) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(std::memcmp(&address, c.bytes, 4), 0) << c.text;
+        }
     }
 }
 

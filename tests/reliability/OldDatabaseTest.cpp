@@ -238,8 +238,12 @@ TEST_F(OldDatabase, TheOldInstallationStaysAsItWas) {
         const FileBytes before = TreeFiles(sample.oldProduct);
         const RunOutcome run = Run();
         EXPECT_TRUE(TreeFiles(sample.oldProduct) == before) << c.missing << "\n" << run.All();
-        if (*c.missing) EXPECT_FALSE(fs::exists(sample.oldData / c.missing)) << c.missing;
-        if (*c.problem) EXPECT_TRUE(Contains(run.log, c.problem)) << c.missing << "\n" << run.log;
+        if (*c.missing) {
+            EXPECT_FALSE(fs::exists(sample.oldData / c.missing)) << c.missing;
+        }
+        if (*c.problem) {
+            EXPECT_TRUE(Contains(run.log, c.problem)) << c.missing << "\n" << run.log;
+        }
         if (std::string(c.missing) == "game15.db")
             EXPECT_TRUE(Contains(run.All(), text::PathToUtf8(sample.oldDb))) << run.All();
         else
