@@ -1,12 +1,13 @@
 // The text rule once per row instead of once per value, for the columns whose old text is
 // mostly ASCII or UTF-8 already.
 //
-// A table copy in SQL checks each row with fv_row(v1, ..., vn). When no checked value needs
-// the rule, fv_row gives 1 and the copy writes the row as it stands. Otherwise fv_row writes
-// the row itself, at once, through a second statement on the same connection that applies
-// the rule to every value, and gives 0, so the copy leaves it out. The row is written in its
-// place among the others, so where rows share a key, REPLACE keeps the same one as a copy
-// that applies the rule to every value.
+// A table copy in SQL checks each row with fv_row(v1, ..., vn): the row's rowid and its
+// checked values, or every value of the row. When no checked value needs the rule, fv_row
+// gives 1 and the copy writes the row as it stands. Otherwise fv_row writes the row itself,
+// at once, through a second statement on the same connection that applies the rule to every
+// value (reading the row again by its rowid, or from fv_row's values), and gives 0, so the
+// copy leaves it out. The row is written in its place among the others, so where rows share
+// a key, REPLACE keeps the same one as a copy that applies the rule to every value.
 #pragma once
 
 #include <cstdint>
