@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kImageDiskType = 3;
 constexpr char kManualImportHint[] = "manually import images in Tarvolt Console after data migration, please.";
 
 // tIpMgr keeps an address as the integer whose little-endian bytes are the address in
@@ -102,6 +101,7 @@ wchar_t vxImageProc::GetImageDisk() {
         // Never create an empty game15.db where the old one is missing.
         db.openExisting(text::PathToUtf8(oldLocation_->Game15Db()).c_str(), true);
         sqlite::CppSQLite3Statement statement;
+        // Disk type 3 is a disk that holds images.
         if (isMaster) {
             statement = db.prepare(
                 "SELECT diskdriver FROM tDiskMgr td LEFT JOIN tIpMgr ti ON td.server=ti.server COLLATE NOCASE "
