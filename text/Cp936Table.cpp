@@ -5,10 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "text/Utf8.h"
 
 namespace text::cp936 {
 namespace {
@@ -139,10 +140,6 @@ private:
     std::array<std::atomic<const Row*>, 256> rows_{};
 };
 
-}  // namespace
-
-namespace {
-
 // Calls `sink(codePoint)` for every character of `gbk`, in order; false at the first byte
 // sequence that is not code page 936.
 template <typename Sink>
@@ -167,30 +164,6 @@ bool DecodeAll(std::string_view gbk, Sink&& sink) {
         }
     }
     return true;
-}
-
-// Writes `cp` as UTF-8 at `out`; the bytes written.
-std::size_t PutUtf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "text/Cp936Table.h"
+#include "text/Utf8.h"
 
 namespace text {
 namespace {
@@ -66,24 +67,6 @@ bool IsAscii(std::wstring_view wide) {
 
 void AppendCodePoint(std::string& ucs4, char32_t cp) {
     for (size_t b = 0; b < 4; ++b) ucs4.push_back(static_cast<char>((cp >> (8 * b)) & 0xFF));
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 std::string WideToBytes(std::wstring_view w) {
@@ -151,7 +134,8 @@ std::string WideToUtf8(std::wstring_view wide) {
     for (wchar_t wc : wide) {
         const auto cp = static_cast<char32_t>(wc);
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-        AppendUtf8(out, cp);
+        char utf8[4];
+        out.append(utf8, PutUtf8(cp, utf8));
     }
     return out;
 }
@@ -193,9 +177,7 @@ std::wstring ToWide(std::string_view either) {
 std::string ToUtf8(std::string_view either) {
     if (IsAscii(either) || LooksLikeUtf8(either)) return std::string(either);
     // Straight from code page 936 to UTF-8: no wide string between them.
-    // Most characters of code page 936 are two bytes and three in UTF-8.
     std::string out;
-    out.reserve(either.size() * 3 / 2 + 1);
     if (!cp936::AppendUtf8(either, out)) return {};
     return out;
 }
