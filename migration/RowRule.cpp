@@ -16,15 +16,7 @@ RowRule::RowRule(sqlite3_stmt* writer, std::vector<bool> checked, int bound) : w
 
 void RowRule::RowFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* rule = static_cast<RowRule*>(sqlite3_user_data(context));
-    bool unchanged = true;
-    for (const int i : rule->checked_) {
-        if (i >= argc) break;
-        if (!TextRule::PassesUnchanged(argv[i])) {
-            unchanged = false;
-            break;
-        }
-    }
-    if (unchanged) {
+    if (TextRule::AllPassUnchanged(argv, argc, rule->checked_)) {
         sqlite3_result_int(context, 1);
         return;
     }

@@ -148,27 +148,21 @@ TextRuleWay textRuleWay = TextRuleWay::Sampled;
 enum class ValueRule {
     AsItStands,  // none needs it: the sample was the whole table
     RowCheck,    // few need it: checked once per row by fv_row
-    Guarded,     // many need it: fv_plain asks first, fv_text converts those that need it
-    EveryValue,  // most need it: fv_text on every value
+    EveryValue,  // more need it: fv_text on every value
 };
 
 // Which way each of `columns` of `from` takes, judged on the first rows, by measured costs.
 // A row written by the second statement costs about as much as a hundred calls of a rule
-// function, so the row check pays while at most one value in 128 needs the rule. Beyond
-// that the values go through fv_text; fv_plain in front of it saves the copy SQLite makes of
-// a text fv_text gives back as it came, but costs a call more on a value that needs the
-// rule and a second read of every value: it pays when such texts outnumber twice the values
-// that need the rule and seven tenths of the others (NULL, numbers, empty values). When the
-// first rows are the whole table, the judgement is exact: a column none of whose values
-// needs the rule is copied as it stands, unchecked.
+// function, so the row check pays while at most one value in 128 needs the rule; beyond
+// that every value goes through fv_text. When the first rows are the whole table, the
+// judgement is exact: a column none of whose values needs the rule is copied as it stands,
+// unchecked.
 std::vector<ValueRule> SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
     constexpr int kSampleRows = 256;
     constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
     switch (textRuleWay) {
         case TextRuleWay::RowCheckEverywhere:
             return std::vector<ValueRule>(columns.size(), ValueRule::RowCheck);
-        case TextRuleWay::GuardedEverywhere:
-            return std::vector<ValueRule>(columns.size(), ValueRule::Guarded);
         case TextRuleWay::EveryValueEverywhere:
             return std::vector<ValueRule>(columns.size(), ValueRule::EveryValue);
         case TextRuleWay::Sampled:
@@ -186,30 +180,21 @@ std::vector<ValueRule> SampleTheRule(sqlite3* db, const std::string& from, const
     const Statement query = Prepare(db, sql);
     if (!query) return everyValue;
     std::vector<int> needing(columns.size(), 0);
-    std::vector<int> passingText(columns.size(), 0);  // texts and blobs, not empty, given back as they are
     int rows = 0;
     int rc = SQLITE_ROW;
     for (; rows < kSampleRows && (rc = sqlite3_step(query.get())) == SQLITE_ROW; ++rows)
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            sqlite3_value* value = sqlite3_column_value(query.get(), static_cast<int>(i));
-            if (!TextRule::PassesUnchanged(value))
-                ++needing[i];
-            else if (const int type = sqlite3_value_type(value);
-                     (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(value) > 0)
-                ++passingText[i];
+            if (!TextRule::PassesUnchanged(sqlite3_column_value(query.get(), static_cast<int>(i)))) ++needing[i];
         }
     if (rows == kSampleRows) rc = sqlite3_step(query.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return everyValue;
     const bool wholeTable = rc == SQLITE_DONE;
     std::vector<ValueRule> rules(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int others = rows - needing[i] - passingText[i];
         if (needing[i] == 0 && wholeTable)
             rules[i] = ValueRule::AsItStands;
         else if (needing[i] * 128 <= rows)
             rules[i] = ValueRule::RowCheck;
-        else if (passingText[i] * 10 > needing[i] * 20 + others * 7)
-            rules[i] = ValueRule::Guarded;
         else
             rules[i] = ValueRule::EveryValue;
     }
@@ -296,13 +281,13 @@ public:
     // The values of the second statement when it reads the row again from the old table,
     // with the rule on every value.
     std::string RereadValues() const {
-        return Values([this](std::size_t i) { return Column(i); }, [](std::size_t) { return ValueRule::Guarded; });
+        return Values([this](std::size_t i) { return Column(i); }, [](std::size_t) { return ValueRule::EveryValue; });
     }
 
     // The values of the second statement, read from ?1..?n with the rule on every value.
     std::string ParameterValues() const {
         return Values([](std::size_t i) { return fmt::format("?{}", i + 1); },
-                      [](std::size_t) { return ValueRule::Guarded; });
+                      [](std::size_t) { return ValueRule::EveryValue; });
     }
 
     // True when the row has something to write; empty when every row has (a value that comes
@@ -330,8 +315,6 @@ private:
             if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
             const std::string text = "fv_text(" + ref(i) + "," + std::to_string(i) + ")";
             switch (ruled(i)) {
-                case ValueRule::Guarded:
-                    return "CASE WHEN fv_plain(" + ref(i) + ") THEN " + ref(i) + " ELSE " + text + " END";
                 case ValueRule::EveryValue:
                     return text;
                 case ValueRule::AsItStands:

@@ -5,9 +5,8 @@
 // with nothing to write is left out and counted (fv_skip), converters run as fv_convert.
 //
 // The text rule: a column whose first rows often hold text that needs it goes through
-// fv_text value by value, behind fv_plain (which says whether a value needs it) unless most
-// values do; the other columns are checked once per row (fv_row), and a row that needs the
-// rule is written in its place by a second statement (see RowRule). When the first rows are
+// fv_text value by value; the other columns are checked once per row (fv_row), and a row
+// that needs the rule is written in its place by a second statement (see RowRule). When the first rows are
 // the whole table, a column none of whose values needs the rule is copied as it stands.
 #pragma once
 
@@ -25,10 +24,9 @@ namespace migration {
 class DBMigrTable;
 
 // How a copy in SQL applies the text rule: as the first rows suggest (the default), or one
-// way on every column without a converter, whatever the rows hold: the row check, fv_text
-// behind fv_plain, fv_text alone. Results are the same every way; the others are for tests
+// way on every column without a converter, whatever the rows hold: the row check or fv_text. Results are the same every way; the others are for tests
 // that compare them. Process-wide.
-enum class TextRuleWay { Sampled, RowCheckEverywhere, GuardedEverywhere, EveryValueEverywhere };
+enum class TextRuleWay { Sampled, RowCheckEverywhere, EveryValueEverywhere };
 void SetTextRuleWay(TextRuleWay way);
 
 // Copies `step`'s rows into `target` (open on the step's target database, whose table has

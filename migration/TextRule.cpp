@@ -15,17 +15,26 @@ namespace {
 
 // Where the first byte of 0x80 or above is; the size when there is none.
 std::size_t FirstNonAscii(std::string_view bytes) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     const char* p = bytes.data();
+    const std::size_t size = bytes.size();
     std::size_t i = 0;
-    // Eight bytes at a time: most old text is short ASCII.
-    for (; i + 8 <= bytes.size(); i += 8) {
+    // Eight bytes at a time: most old text is short ASCII. The last eight bytes are read in
+    // one go too (again where they overlap bytes already read, which are ASCII).
+    for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull) break;
+        if (word & kHigh) break;
     }
-    for (; i < bytes.size(); ++i)
+    if (i == size) return size;
+    if (i + 8 > size && size >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + size - 8, 8);
+        if (!(word & kHigh)) return size;
+    }
+    for (; i < size; ++i)
         if (static_cast<unsigned char>(p[i]) & 0x80) return i;
-    return i;
+    return size;
 }
 
 // ASCII or UTF-8: an ASCII start is whole characters, so UTF-8 is judged from the first
@@ -68,41 +77,54 @@ bool TextRule::PassesUnchanged(sqlite3_value* value) {
     }
 }
 
+bool TextRule::AllPassUnchanged(::sqlite3_value** values, int count, const std::vector<int>& which) {
+    for (const int i : which) {
+        if (i >= count) break;
+        if (!PassesUnchanged(values[i])) return false;
+    }
+    return true;
+}
+
 void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_value* value = argv[0];
-    if (PassesUnchanged(value)) {
+    const int type = sqlite3_value_type(value);
+    // A text or blob given back as it came is handed over as bytes SQLite copies into the
+    // result's own memory, which it reuses from row to row; sqlite3_result_value would
+    // allocate a fresh copy for every value.
+    if (type == SQLITE_BLOB) {
+        const int size = sqlite3_value_bytes(value);
+        // A zero-length blob is a missing value, as NULL is.
+        if (size == 0)
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_blob64(context, sqlite3_value_blob(value), static_cast<sqlite3_uint64>(size),
+                                  SQLITE_TRANSIENT);
+        return;
+    }
+    if (type != SQLITE_TEXT) {
         sqlite3_result_value(context, value);
         return;
     }
-    // A zero-length blob is a missing value, as NULL is.
-    if (sqlite3_value_type(value) != SQLITE_TEXT) {
-        sqlite3_result_null(context);
-        return;
-    }
     const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-    // Neither ASCII nor UTF-8: code page 936, decoded straight into memory that SQLite then
-    // owns, so the text is not copied on its way into the row.
-    char* converted = static_cast<char*>(sqlite3_malloc64(text::cp936::MaxUtf8Bytes(size)));
-    if (!converted) {
-        sqlite3_result_error_nomem(context);
+    const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    if (IsAsciiOrUtf8(text)) {
+        sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         return;
     }
-    if (const auto written = text::cp936::DecodeUtf8(std::string_view(bytes ? bytes : "", size), converted);
-        written && *written > 0) {
-        sqlite3_result_text64(context, converted, *written, sqlite3_free, SQLITE_UTF8);
-        return;
-    }
-    sqlite3_free(converted);
     auto* rule = static_cast<TextRule*>(sqlite3_user_data(context));
+    // Code page 936, decoded into the rule's own buffer and copied by SQLite as above: a
+    // converted value costs no allocation either.
+    std::vector<char>& converted = rule->converted_;
+    if (const std::size_t most = text::cp936::MaxUtf8Bytes(text.size()); converted.size() < most)
+        converted.resize(most);
+    if (const auto written = text::cp936::DecodeUtf8(text, converted.data()); written && *written > 0) {
+        sqlite3_result_text64(context, converted.data(), *written, SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
     const int column = sqlite3_value_int(argv[1]);
     if (column >= 0 && static_cast<std::size_t>(column) < rule->keptByNumber_.size())
         ++rule->keptByNumber_[static_cast<std::size_t>(column)];
-    sqlite3_result_value(context, value);
-}
-
-void TextRule::PlainFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3_result_int(context, PassesUnchanged(argv[0]) ? 1 : 0);
+    sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void TextRule::SkipFunction(sqlite3_context* context, int, sqlite3_value**) {
@@ -115,15 +137,11 @@ void TextRule::Register(sqlite3* db, std::vector<std::string> columns) {
     keptByNumber_.assign(columns_.size(), 0);
     sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, this, &TextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, this, &SkipFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "fv_plain", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &PlainFunction, nullptr,
-                               nullptr, nullptr);
 }
 
 void TextRule::Unregister(sqlite3* db) {
     sqlite3_create_function_v2(db, "fv_text", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "fv_skip", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "fv_plain", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, nullptr,
-                               nullptr, nullptr);
 }
 
 void TextRule::Reset() {

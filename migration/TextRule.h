@@ -33,8 +33,7 @@ public:
 
     // Registers fv_text(value, column number) on `db`: NULL and a zero-length blob give NULL
     // (a missing value), a TEXT value its UTF-8 form, anything else itself; `columns` names the
-    // column numbers in the warning. Also fv_plain(value), 1 when fv_text would give the value
-    // back as it is, else 0; and fv_skip(), which counts a row left out and gives 0.
+    // column numbers in the warning. Also fv_skip(), which counts a row left out and gives 0.
     // The rule must outlive the registration (the connection, or Unregister).
     void Register(sqlite3* db, std::vector<std::string> columns);
     static void Unregister(sqlite3* db);
@@ -42,6 +41,9 @@ public:
     // True when fv_text gives `value` back as it is: NULL, a number, a blob that is not
     // empty, ASCII or UTF-8 text.
     static bool PassesUnchanged(::sqlite3_value* value);
+    // The same of values[i] for each i of `which` (ascending) below `count`: fv_row's check,
+    // here so that the check of each value is compiled into its loop.
+    static bool AllPassUnchanged(::sqlite3_value** values, int count, const std::vector<int>& which);
 
     std::uint64_t skippedRows() const { return skippedRows_; }
     // Forgets what was counted: a step that writes its rows again counts them again.
@@ -52,13 +54,13 @@ public:
 
 private:
     static void TextFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
-    static void PlainFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
     static void SkipFunction(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
 
     std::string table_;
     std::map<std::string, std::uint64_t> kept_;  // column -> values kept as they were
     std::vector<std::string> columns_;
     std::vector<std::uint64_t> keptByNumber_;
+    std::vector<char> converted_;  // fv_text's conversions, reused
     std::uint64_t skippedRows_ = 0;
 };
 

@@ -65,13 +65,12 @@ Outcome Convert(const Way& way) {
 
 // In SQL, the text rule goes value by value where the first rows need it and row by row
 // elsewhere; with the row check on every column, every row that needs the rule is written
-// by the second statement; behind fv_plain or with fv_text alone, every value takes that
-// way (with fallbacks, filters, converters and shared keys).
+// by the second statement; with fv_text on every column, every value takes that way (with
+// fallbacks, filters, converters and shared keys).
 TEST(SqlCopy, EveryCopyStepGivesTheSameDatabasesEveryWay) {
     const Outcome byRow = Convert(kRowLoop);
     for (const Way& way : {Way{true, migration::TextRuleWay::Sampled, "in SQL"},
                            Way{true, migration::TextRuleWay::RowCheckEverywhere, "in SQL, row check everywhere"},
-                           Way{true, migration::TextRuleWay::GuardedEverywhere, "in SQL, fv_plain everywhere"},
                            Way{true, migration::TextRuleWay::EveryValueEverywhere, "in SQL, fv_text everywhere"}}) {
         const Outcome inSql = Convert(way);
         const char* label = way.label;
