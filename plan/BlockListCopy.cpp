@@ -62,10 +62,9 @@ public:
         if (!added && id < at->second) at->second = id;
     }
     std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) const {
-        std::optional<std::int64_t> id;
-        for (const std::string* name : {&utf8, &raw})
-            if (auto at = targetNames_.find(std::string_view(*name)); at != targetNames_.end() && (!id || at->second < *id))
-                id = at->second;
+        std::optional<std::int64_t> id = Find(targetNames_, std::string_view(utf8));
+        if (raw != utf8)
+            if (auto other = Find(targetNames_, std::string_view(raw)); other && (!id || *other < *id)) id = other;
         return id;
     }
 
@@ -274,8 +273,10 @@ std::shared_ptr<Plan> PlanIds(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& 
                                    (names.kept() ? ", " + migration::QuoteIdentifier(step.nameColumn) : std::string()) +
                                    " FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
     for (auto q = target.query(targetRows.c_str()); !q.atEnd(); q.next()) {
-        plan->Take(q.int64Value(0));
-        if (names.kept() && q.columnType(1) != SQLITE_NULL) plan->AddTargetName(q.textOr(1, ""), q.int64Value(0));
+        const std::int64_t id = q.int64Value(0);
+        plan->Take(id);
+        if (!names.kept()) continue;
+        if (const char* name = q.text(1)) plan->AddTargetName(name, id);  // NULL names nothing
     }
 
     // The old list's id and name columns, found by their names; only they are read.
@@ -303,9 +304,11 @@ std::shared_ptr<Plan> PlanIds(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& 
     auto q = source.query(select.c_str());
     const int idIndex = 0;
     for (; !q.atEnd(); q.next()) {
-        if (q.columnType(idIndex) != SQLITE_INTEGER || plan->IdOf(q.int64Value(idIndex))) continue;
+        if (q.columnType(idIndex) != SQLITE_INTEGER) continue;
         const std::int64_t oldId = q.int64Value(idIndex);
-        const std::string raw = nameIndex >= 0 ? q.textOr(nameIndex, "") : std::string();
+        if (plan->IdOf(oldId)) continue;
+        const char* name = nameIndex >= 0 ? q.text(nameIndex) : nullptr;
+        const std::string raw = name ? name : "";
         std::string utf8 = text::ToUtf8(raw);
         if (utf8.empty()) utf8 = raw;
 
