@@ -4,8 +4,10 @@
 // "ferrovane-bench stage [options]" is the driver (RunStageReport): it writes the sample
 // once per scale, copies it afresh for every measured run and runs each measurement in a
 // child process of its own ("ferrovane-bench stage-run ...", RunStageVariant), so that no
-// run sees another's files and each child's peak resident memory is its own. Children
-// report "key=value" lines on standard output.
+// run sees another's files. The program and the limit run side by side in one child, step
+// by step, each on its own copy (the "paired" variant), so that both meet the machine at the
+// same speed; the program's peak resident memory comes from a child that runs it alone.
+// Children report "key=value" lines on standard output.
 #pragma once
 
 namespace bench {

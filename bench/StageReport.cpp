@@ -47,8 +47,8 @@ int Usage() {
         "  Measures the database stage (Open without the backup, Init, every step) and the backup\n"
         "  archive on a sample installation of scale N (1 to 10000, default 100; several scales run\n"
         "  one after another, each in processes of their own), against SQLite and zlib alone.\n"
-        "  --runs           runs of the program and the limit, medians shown (3); the archive runs\n"
-        "                   at least 15 times each way\n"
+        "  --runs           runs of the program and the limit side by side, medians shown (3); the\n"
+        "                   archive runs at least 15 times each way\n"
         "  --baseline-rows  rows per copy for the row-by-row baselines, 0 for every row (20)\n"
         "  --dir            work folder (default: a temporary folder, removed at the end)\n"
         "  --keep           leave every copy in the work folder (needs --dir)\n"
@@ -178,7 +178,9 @@ struct Report {
     }
 };
 
-Report Parse(const std::string& out) {
+// The report of a child's output; `stepKey` names its step lines ("limit_step" for the
+// limit's steps of a paired run).
+Report Parse(const std::string& out, const std::string& stepKey = "step") {
     Report report;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -186,7 +188,9 @@ Report Parse(const std::string& out) {
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
-        if (key != "step") {
+        if (key == "step" || key == "limit_step") {
+            if (key != stepKey) continue;
+        } else {
             report.values[key] = value;
             continue;
         }
@@ -258,16 +262,36 @@ public:
 
     // Runs one measurement in a child on `copy` and removes the copy unless asked to keep it.
     Report Measure(const std::string& variant, const fs::path& copy, bool keepCopy = false) {
-        const std::vector<std::string> args{"stage-run", "--variant=" + variant,
-                                            "--from=" + text::PathToUtf8(In(copy, sample_.oldDb)),
-                                            "--to=" + text::PathToUtf8(In(copy, sample_.serverFolder)),
-                                            "--baseline-rows=" + std::to_string(options_.baselineRows)};
+        const std::string out = Run(variant, copy, {});
+        if (!options_.keep && !keepCopy) fs::remove_all(copy);
+        return Parse(out);
+    }
+
+    // The program and the limit side by side in one child (the "paired" variant), each on
+    // a fresh copy of its own; the limit takes each step first when `limitFirst`.
+    std::pair<Report, Report> MeasurePaired(int run, bool limitFirst) {
+        const fs::path copy = FreshCopy(fmt::format("program-{}", run));
+        const fs::path limitCopy = FreshCopy(fmt::format("limit-{}", run));
+        std::vector<std::string> extra{"--limit-from=" + text::PathToUtf8(In(limitCopy, sample_.oldDb)),
+                                       "--limit-to=" + text::PathToUtf8(In(limitCopy, sample_.serverFolder))};
+        if (limitFirst) extra.emplace_back("--limit-first");
+        const std::string out = Run("paired", copy, extra);
+        if (!options_.keep) fs::remove_all(copy), fs::remove_all(limitCopy);
+        return {Parse(out, "step"), Parse(out, "limit_step")};
+    }
+
+    // The child's output of one measurement on `copy`.
+    std::string Run(const std::string& variant, const fs::path& copy, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"stage-run", "--variant=" + variant,
+                                      "--from=" + text::PathToUtf8(In(copy, sample_.oldDb)),
+                                      "--to=" + text::PathToUtf8(In(copy, sample_.serverFolder)),
+                                      "--baseline-rows=" + std::to_string(options_.baselineRows)};
+        args.insert(args.end(), extra.begin(), extra.end());
         const ChildOutput child = RunProgram(text::PathToUtf8(platform::ExecutablePath()), args);
         if (child.exitCode != 0)
             throw std::runtime_error(fmt::format("the {} measurement failed (exit {}) on {}; --dir keeps it",
                                                  variant, child.exitCode, text::PathToUtf8(copy)));
-        if (!options_.keep && !keepCopy) fs::remove_all(copy);
-        return Parse(child.out);
+        return child.out;
     }
 
     Report MeasureFresh(const std::string& variant, int run) {
@@ -370,15 +394,19 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     ScaleRun run(options, root, scale);
     const sample::SampleInstallation& sample = run.sample();
 
+    // The program alone, once: its peak memory, and the converted copy for the archive.
+    std::printf("the program alone ...\n");
+    std::fflush(stdout);
+    const fs::path converted = run.FreshCopy("program-alone");
+    const Report alone = run.Measure("program", converted, true);
+    // The program and the limit side by side, taking turns at going first.
     std::vector<Report> program, limit;
-    fs::path converted;  // the first program run's copy, for the archive of converted data
     for (int i = 1; i <= options.runs; ++i) {
-        std::printf("run %d of %d: program, limit ...\n", i, options.runs);
+        std::printf("run %d of %d: program and limit side by side ...\n", i, options.runs);
         std::fflush(stdout);
-        const fs::path copy = run.FreshCopy(fmt::format("program-{}", i));
-        program.push_back(run.Measure("program", copy, i == 1));
-        if (i == 1) converted = copy;
-        limit.push_back(run.MeasureFresh("limit", i));
+        auto [p, l] = run.MeasurePaired(i, i % 2 == 0);
+        program.push_back(std::move(p));
+        limit.push_back(std::move(l));
     }
     std::printf("baselines (%s) ...\n",
                 options.baselineRows ? fmt::format("{} rows per copy", options.baselineRows).c_str() : "every row");
@@ -400,7 +428,6 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const Time sql = MedianOf(program, [](const Report& r) { return r.Sum(IsSql); });
     const Time icons = MedianOf(program, [](const Report& r) { return r.Sum(IsIcons); });
     const Time other = MedianOf(program, [](const Report& r) { return r.Sum(IsOther); });
-    const Time covered = MedianOf(program, [](const Report& r) { return r.Sum(IsCovered); });
     const Report& p = program.front();
     const Time limitCopies = MedianOf(limit, [](const Report& r) { return r.Sum(IsCopy); });
     const Time limitSql = MedianOf(limit, [](const Report& r) { return r.Sum(IsSql); });
@@ -408,8 +435,7 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     const Time limitAll = MedianOf(limit, [](const Report& r) { return r.Sum(IsAny); });
     const Report& l = limit.front();
 
-    long peak = 0;
-    for (const Report& report : program) peak = std::max(peak, static_cast<long>(report.Number("maxrss_kb")));
+    const long peak = static_cast<long>(alone.Number("maxrss_kb"));
 
     std::printf("\n== scale %d: %d games (%d copied), %d clients, %d user groups, %d icons; median of %d runs\n",
                 scale, sample.games, sample.copiedGames, sample.clients, sample.userGroups, sample.icons,
@@ -434,9 +460,23 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     Line("engine, write batching off: whole stage" + cut, unbatched.Stage(), unbatched.Rows(IsAny));
 
     auto rate = [](std::uint64_t rows, const Time& time) { return static_cast<double>(rows) / time.wall; };
-    const double copyRatio = copies.wall / limitCopies.wall;
-    const double coveredRatio = covered.wall / limitAll.wall;
-    const double stageRatio = stage.wall / limitAll.wall;
+    // Each ratio is the median of the runs' own ratios: the program and the limit of one run
+    // ran side by side, so a run's ratio does not depend on how fast the machine was then.
+    auto pairedRatio = [&](auto programTime, auto limitTime) {
+        std::vector<double> walls, cpus;
+        for (std::size_t i = 0; i < program.size(); ++i) {
+            const Time p = programTime(program[i]), l = limitTime(limit[i]);
+            walls.push_back(p.wall / l.wall);
+            cpus.push_back(p.cpu / l.cpu);
+        }
+        return Time{Median(walls), Median(cpus)};
+    };
+    const Time copyRatio =
+        pairedRatio([](const Report& r) { return r.Sum(IsCopy); }, [](const Report& r) { return r.Sum(IsCopy); });
+    const Time coveredRatio =
+        pairedRatio([](const Report& r) { return r.Sum(IsCovered); }, [](const Report& r) { return r.Sum(IsAny); });
+    const Time stageRatio =
+        pairedRatio([](const Report& r) { return r.Stage(); }, [](const Report& r) { return r.Sum(IsAny); });
     const double baselineRate = rate(baseline.Rows(IsCopy), baseline.Sum(IsCopy));
     const double baselineRatio = rate(p.Rows(IsCopy), copies) / baselineRate;
     const double unbatchedRatio = rate(p.Rows(IsCopy), copies) / rate(unbatched.Rows(IsCopy), unbatched.Sum(IsCopy));
@@ -451,16 +491,15 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
     auto atMost = [](double ratio, double goal) {
         return fmt::format("  (goal at most {:.2f}x: {})", goal, Verdict(ratio <= goal));
     };
-    std::printf("\nratios\n");
-    ratioLine("program/limit, table and option copies, wall", copyRatio, atMost(copyRatio, copyGoal));
-    ratioLine("program/limit, table and option copies, cpu", copies.cpu / limitCopies.cpu,
-              atMost(copies.cpu / limitCopies.cpu, copyGoal));
-    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), wall", coveredRatio,
-              atMost(coveredRatio, 1.3));
-    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), cpu", covered.cpu / limitAll.cpu,
-              atMost(covered.cpu / limitAll.cpu, 1.3));
-    ratioLine("program/limit, whole stage against the same limit, wall", stageRatio, "");
-    ratioLine("program/limit, whole stage against the same limit, cpu", stage.cpu / limitAll.cpu, "");
+    std::printf("\nratios (each the median of the runs' own ratios)\n");
+    ratioLine("program/limit, table and option copies, wall", copyRatio.wall, atMost(copyRatio.wall, copyGoal));
+    ratioLine("program/limit, table and option copies, cpu", copyRatio.cpu, atMost(copyRatio.cpu, copyGoal));
+    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), wall", coveredRatio.wall,
+              atMost(coveredRatio.wall, 1.3));
+    ratioLine("program/limit, everything the limit covers (copies, SQL, icons), cpu", coveredRatio.cpu,
+              atMost(coveredRatio.cpu, 1.3));
+    ratioLine("program/limit, whole stage against the same limit, wall", stageRatio.wall, "");
+    ratioLine("program/limit, whole stage against the same limit, cpu", stageRatio.cpu, "");
     std::printf("  baseline/program, copies, by rows per second         %8.1f           (goal at least 50: %s)\n",
                 baselineRatio, Verdict(baselineRatio >= 50));
     if (options.baselineRows)
@@ -469,7 +508,7 @@ long RunScale(const Options& options, const fs::path& root, int scale) {
                     static_cast<unsigned long long>(p.Rows(IsCopy)));
     std::printf("  unbatched engine/program, copies, by rows per second %8.1f\n", unbatchedRatio);
     std::printf("  unbatched engine/program, whole stage, rows/s        %8.1f\n", stageUnbatchedRatio);
-    std::printf("\npeak resident memory of the program (largest of the runs): %.1f MiB\n", peak / 1024.0);
+    std::printf("\npeak resident memory of the program (run alone): %.1f MiB\n", peak / 1024.0);
 
     PrintArchive("shipped 2018 databases", shipped, archiveRuns);
     PrintArchive("2018 databases after the conversion", after, archiveRuns);

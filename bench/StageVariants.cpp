@@ -67,6 +67,9 @@ struct Options {
     fs::path from;         // the old game15.db
     fs::path to;           // the 2018 server folder
     int baselineRows = 0;  // rows per copy for the baselines; 0 for every row
+    // "paired": the limit's own copy, and whether the limit takes each step first.
+    fs::path limitFrom, limitTo;
+    bool limitFirst = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -82,11 +85,19 @@ Options ParseOptions(int argc, char** argv) {
             options.to = value("--to=");
         else if (arg.starts_with("--baseline-rows="))
             options.baselineRows = std::stoi(value("--baseline-rows="));
+        else if (arg.starts_with("--limit-from="))
+            options.limitFrom = value("--limit-from=");
+        else if (arg.starts_with("--limit-to="))
+            options.limitTo = value("--limit-to=");
+        else if (arg == "--limit-first")
+            options.limitFirst = true;
         else
             throw std::invalid_argument("unknown argument: " + std::string(arg));
     }
     if (options.variant.empty() || options.from.empty() || options.to.empty())
         throw std::invalid_argument("--variant, --from and --to are required");
+    if (options.variant == "paired" && (options.limitFrom.empty() || options.limitTo.empty()))
+        throw std::invalid_argument("--variant=paired needs --limit-from and --limit-to");
     return options;
 }
 
@@ -112,9 +123,11 @@ const char* KindOf(const IDBMigration& step) {
 }
 
 // One result line per step: index, kind, ok, rows, wall and processor seconds, name (last:
-// it may hold blanks).
-void EmitStep(std::size_t index, const IDBMigration& step, bool ok, std::uint64_t rows, const Stopwatch& time) {
-    std::cout << "step=" << index << '\t' << KindOf(step) << '\t' << (ok ? 1 : 0) << '\t' << rows << '\t'
+// it may hold blanks). The key is "step", or "limit_step" for the limit's steps of a paired
+// run.
+void EmitStep(std::size_t index, const IDBMigration& step, bool ok, std::uint64_t rows, const Stopwatch& time,
+              std::string_view key = "step") {
+    std::cout << key << '=' << index << '\t' << KindOf(step) << '\t' << (ok ? 1 : 0) << '\t' << rows << '\t'
               << time.Wall() << '\t' << time.Cpu() << '\t' << step.name << '\n';
 }
 
@@ -145,25 +158,27 @@ std::string OpenWithoutBackup(plan::vxDatabaseProc& plan, const Options& options
     return seconds;
 }
 
-// Runs every step as the conversion's runner does: in order, each failure caught and counted.
+// Runs one step as the conversion's runner does: its failure caught and counted.
+void RunStep(std::size_t index, IDBMigration& step) {
+    bool ok = true;
+    std::uint64_t rows = 0;
+    const Stopwatch time;
+    try {
+        rows = step.Migrate();
+    } catch (const std::exception&) {
+        ok = false;
+    } catch (const sqlite::CppSQLite3Exception&) {
+        ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    EmitStep(index, step, ok, rows, time);
+}
+
+// Every step in order.
 void RunSteps(const plan::vxDatabaseProc& plan) {
     std::size_t index = 0;
-    for (const auto& step : plan.steps()) {
-        ++index;
-        bool ok = true;
-        std::uint64_t rows = 0;
-        const Stopwatch time;
-        try {
-            rows = step->Migrate();
-        } catch (const std::exception&) {
-            ok = false;
-        } catch (const sqlite::CppSQLite3Exception&) {
-            ok = false;
-        } catch (...) {
-            ok = false;
-        }
-        EmitStep(index, *step, ok, rows, time);
-    }
+    for (const auto& step : plan.steps()) RunStep(++index, *step);
 }
 
 void MeasureProgram(plan::vxDatabaseProc& plan, const Options& options) {
@@ -349,44 +364,73 @@ std::uint64_t WriteIconFiles(const plan::vxDatabaseProc& plan) {
 // the source as the main database (so that the row filters' subqueries read the source, as
 // they do in the step) and the target attached; every SQL step in one transaction; the icon
 // files written plainly. The other callables and the shortcut step have no such form and
-// are not run.
+// are not run: LimitStep does nothing for them and says so.
+bool LimitStep(const plan::vxDatabaseProc& plan, std::size_t index, const IDBMigration& step, std::string_view key) {
+    const Stopwatch time;
+    std::uint64_t rows = 0;
+    bool ok = true;
+    try {
+        if (step.name == kIconStep) {
+            rows = WriteIconFiles(plan);
+        } else if (dynamic_cast<const migration::DBMigrSQL*>(&step)) {
+            Connection target(step.dbPaths.second);
+            target.Exec("BEGIN;");
+            target.Exec(static_cast<const migration::DBMigrSQL&>(step).sql);
+            // Counted as the step counts: the changes of its last statement.
+            rows = static_cast<std::uint64_t>(sqlite3_changes(target.get()));
+            target.Exec("COMMIT;");
+        } else if (dynamic_cast<const migration::DBMigrTable*>(&step) ||
+                   dynamic_cast<const migration::DBMigrKeyValue*>(&step)) {
+            Connection source(text::ToUtf8(step.dbPaths.first));
+            source.Attach(text::ToUtf8(step.dbPaths.second), "dst");
+            CopySql copy;
+            CopyFor(step, source, source, "dst", copy);
+            if (!copy.sourceExprs.empty()) {
+                source.Exec("BEGIN;");
+                source.Exec(copy.Into("dst") + " " + copy.Select("main", 0) + ";");
+                rows = static_cast<std::uint64_t>(sqlite3_changes(source.get()));
+                source.Exec("COMMIT;");
+            }
+        } else {
+            return false;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "limit, step " << index << ": " << e.what() << '\n';
+        ok = false;
+    }
+    EmitStep(index, step, ok, rows, time, key);
+    return true;
+}
+
 void MeasureLimit(const plan::vxDatabaseProc& plan) {
     std::size_t index = 0;
-    for (const auto& step : plan.steps()) {
-        ++index;
-        const Stopwatch time;
-        std::uint64_t rows = 0;
-        bool ok = true;
-        try {
-            if (step->name == kIconStep) {
-                rows = WriteIconFiles(plan);
-            } else if (dynamic_cast<const migration::DBMigrSQL*>(step.get())) {
-                Connection target(step->dbPaths.second);
-                target.Exec("BEGIN;");
-                target.Exec(static_cast<const migration::DBMigrSQL&>(*step).sql);
-                // Counted as the step counts: the changes of its last statement.
-                rows = static_cast<std::uint64_t>(sqlite3_changes(target.get()));
-                target.Exec("COMMIT;");
-            } else if (dynamic_cast<const migration::DBMigrTable*>(step.get()) ||
-                       dynamic_cast<const migration::DBMigrKeyValue*>(step.get())) {
-                Connection source(text::ToUtf8(step->dbPaths.first));
-                source.Attach(text::ToUtf8(step->dbPaths.second), "dst");
-                CopySql copy;
-                CopyFor(*step, source, source, "dst", copy);
-                if (!copy.sourceExprs.empty()) {
-                    source.Exec("BEGIN;");
-                    source.Exec(copy.Into("dst") + " " + copy.Select("main", 0) + ";");
-                    rows = static_cast<std::uint64_t>(sqlite3_changes(source.get()));
-                    source.Exec("COMMIT;");
-                }
-            } else {
-                continue;
-            }
-        } catch (const std::exception& e) {
-            std::cerr << "limit, step " << index << ": " << e.what() << '\n';
-            ok = false;
-        }
-        EmitStep(index, *step, ok, rows, time);
+    for (const auto& step : plan.steps()) LimitStep(plan, ++index, *step, "step");
+}
+
+// The program and the limit side by side in one process, each on its own copy: step by
+// step, the program's step and the limit's, so that both see the machine as it is at that
+// moment. A shared machine's speed drifts over seconds; runs
+// apart in time can differ by more than the work being compared.
+void MeasurePaired(plan::vxDatabaseProc& program, plan::vxDatabaseProc& limit, const Options& options) {
+    Emit("open_s", OpenWithoutBackup(program, options));
+    Options limitOptions = options;
+    limitOptions.from = options.limitFrom;
+    limitOptions.to = options.limitTo;
+    OpenWithoutBackup(limit, limitOptions);
+    const Stopwatch time;
+    if (!program.Init()) throw std::runtime_error("Init failed");
+    Emit("init_s", time.Text());
+    if (!limit.Init()) throw std::runtime_error("Init failed on the limit's copy");
+    const auto& steps = program.steps();
+    const auto& limitSteps = limit.steps();
+    if (steps.size() != limitSteps.size()) throw std::runtime_error("the two plans differ");
+    // Whichever goes second finds the library's code and the process's memory warm: the two
+    // take turns at going first from one step to the next, and runs start with either.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const bool limitFirst = options.limitFirst != (i % 2 == 1);
+        if (limitFirst) LimitStep(limit, i + 1, *limitSteps[i], "limit_step");
+        RunStep(i + 1, *steps[i]);
+        if (!limitFirst) LimitStep(limit, i + 1, *limitSteps[i], "limit_step");
     }
 }
 
@@ -535,6 +579,9 @@ int RunStageVariant(int argc, char** argv) {
                 if (options.baselineRows > 0) CutOldTables(options.from, options.baselineRows);
                 IDBMigration::SetWriteBatching(false);
                 MeasureProgram(plan, options);
+            } else if (options.variant == "paired") {
+                plan::vxDatabaseProc limit;
+                MeasurePaired(plan, limit, options);
             } else if (options.variant == "limit" || options.variant == "baseline") {
                 OpenWithoutBackup(plan, options);
                 if (!plan.Init()) throw std::runtime_error("Init failed");
