@@ -158,7 +158,9 @@ enum class ValueRule {
 // judgement is exact: a column none of whose values needs the rule is copied as it stands,
 // unchecked.
 std::vector<ValueRule> SampleTheRule(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
-    constexpr int kSampleRows = 256;
+    // Reading a sample costs more a value than checking it in the copy: 64 rows judge a
+    // column well enough and keep the sample under a tenth of a small table's copy.
+    constexpr int kSampleRows = 64;
     constexpr std::size_t kMostValues = 100;  // below SQLite's smallest limit on function arguments
     switch (textRuleWay) {
         case TextRuleWay::RowCheckEverywhere:
