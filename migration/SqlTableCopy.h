@@ -6,8 +6,9 @@
 //
 // The text rule: a column whose first rows often hold text that needs it goes through
 // fv_text value by value; the other columns are checked once per row (fv_row), and a row
-// that needs the rule is written in its place by a second statement (see RowRule). When the first rows are
-// the whole table, a column none of whose values needs the rule is copied as it stands.
+// that needs the rule is written in its place by a second statement (see RowRule). When
+// the first rows are the whole table, a column none of whose values needs the rule is
+// copied as it stands.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,9 @@ namespace migration {
 class DBMigrTable;
 
 // How a copy in SQL applies the text rule: as the first rows suggest (the default), or one
-// way on every column without a converter, whatever the rows hold: the row check or fv_text. Results are the same every way; the others are for tests
-// that compare them. Process-wide.
+// way on every column without a converter, whatever the rows hold: the row check or
+// fv_text. Results are the same every way; the others are for tests that compare them.
+// Process-wide.
 enum class TextRuleWay { Sampled, RowCheckEverywhere, EveryValueEverywhere };
 void SetTextRuleWay(TextRuleWay way);
 
