@@ -36,6 +36,20 @@ TEST(TextRule, ConvertsOnlyWhatIsNeitherAsciiNorUtf8) {
     EXPECT_FALSE(migration::IsAscii("0123456789abcde\x80"));
 }
 
+// The ASCII test reads eight bytes at a time and the last eight at once: a byte of 0x80 or
+// above is found wherever it stands, in texts shorter and longer than a word.
+TEST(TextRule, AsciiTestFindsAHighByteAnywhere) {
+    for (std::size_t size = 0; size <= 24; ++size) {
+        const std::string ascii(size, 'a');
+        EXPECT_TRUE(migration::IsAscii(ascii)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text = ascii;
+            text[at] = '\xB4';
+            EXPECT_FALSE(migration::IsAscii(text)) << size << " " << at;
+        }
+    }
+}
+
 using TextStep = StepTest;
 MIGRATION_STEP_TEST_SUITE(TextStep);
 
