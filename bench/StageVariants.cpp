@@ -364,8 +364,8 @@ std::uint64_t WriteIconFiles(const plan::vxDatabaseProc& plan) {
 // the source as the main database (so that the row filters' subqueries read the source, as
 // they do in the step) and the target attached; every SQL step in one transaction; the icon
 // files written plainly. The other callables and the shortcut step have no such form and
-// are not run: LimitStep does nothing for them and says so.
-bool LimitStep(const plan::vxDatabaseProc& plan, std::size_t index, const IDBMigration& step, std::string_view key) {
+// are not run: LimitStep does nothing for them.
+void LimitStep(const plan::vxDatabaseProc& plan, std::size_t index, const IDBMigration& step, std::string_view key) {
     const Stopwatch time;
     std::uint64_t rows = 0;
     bool ok = true;
@@ -392,14 +392,13 @@ bool LimitStep(const plan::vxDatabaseProc& plan, std::size_t index, const IDBMig
                 source.Exec("COMMIT;");
             }
         } else {
-            return false;
+            return;
         }
     } catch (const std::exception& e) {
         std::cerr << "limit, step " << index << ": " << e.what() << '\n';
         ok = false;
     }
     EmitStep(index, step, ok, rows, time, key);
-    return true;
 }
 
 void MeasureLimit(const plan::vxDatabaseProc& plan) {

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <utility>
 
 #include "log/Log.h"
+#include "text/Ascii.h"
 #include "text/Cp936Table.h"
 #include "text/Encoding.h"
 
@@ -13,40 +13,14 @@ namespace migration {
 
 namespace {
 
-// Where the first byte of 0x80 or above is; the size when there is none.
-std::size_t FirstNonAscii(std::string_view bytes) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const char* p = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    // Eight bytes at a time: most old text is short ASCII. The last eight bytes are read in
-    // one go too (again where they overlap bytes already read, which are ASCII).
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & kHigh) break;
-    }
-    if (i == size) return size;
-    if (i + 8 > size && size >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + size - 8, 8);
-        if (!(word & kHigh)) return size;
-    }
-    for (; i < size; ++i)
-        if (static_cast<unsigned char>(p[i]) & 0x80) return i;
-    return size;
-}
-
 // ASCII or UTF-8: an ASCII start is whole characters, so UTF-8 is judged from the first
 // other byte on.
 bool IsAsciiOrUtf8(std::string_view bytes) {
-    const std::size_t first = FirstNonAscii(bytes);
+    const std::size_t first = text::FirstNonAscii(bytes);
     return first == bytes.size() || text::LooksLikeUtf8(bytes.substr(first));
 }
 
 }  // namespace
-
-bool IsAscii(std::string_view bytes) { return FirstNonAscii(bytes) == bytes.size(); }
 
 TextRule::TextRule(std::string table) : table_(std::move(table)) {}
 

@@ -16,9 +16,6 @@ struct sqlite3_value;
 
 namespace migration {
 
-// True when every byte is below 0x80 (the empty text included).
-bool IsAscii(std::string_view bytes);
-
 class TextRule {
 public:
     // `table` names the old table in the warning.

@@ -4,6 +4,9 @@
 // All functions are pure and thread-safe.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,34 @@ std::wstring UpperAscii(std::wstring_view s);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithIgnoringAsciiCase(std::wstring_view s, std::wstring_view prefix);
+
+// Where the first byte of 0x80 or above is; the size when there is none. Inline: it runs on
+// every old text value a copy reads.
+inline std::size_t FirstNonAscii(std::string_view bytes) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const char* p = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    // Eight bytes at a time: most old text is short ASCII. The last eight bytes are read in
+    // one go too (again where they overlap bytes already read, which are ASCII).
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & kHigh) break;
+    }
+    if (i == size) return size;
+    if (i + 8 > size && size >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + size - 8, 8);
+        if (!(word & kHigh)) return size;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(p[i]) & 0x80) return i;
+    return size;
+}
+
+// True when every byte is below 0x80 (the empty text included).
+inline bool IsAscii(std::string_view bytes) { return FirstNonAscii(bytes) == bytes.size(); }
 
 // Without leading and trailing white space (the C library's rule: blank, tab, line ends).
 std::string_view Trim(std::string_view s);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/Ascii.h"
 #include "text/Cp936Table.h"
 #include "text/Utf8.h"
 
@@ -51,12 +52,6 @@ private:
 Converter& GbkEncoder() {
     thread_local Converter converter("CP936", "UCS-4LE");
     return converter;
-}
-
-bool IsAscii(std::string_view bytes) {
-    for (unsigned char b : bytes)
-        if (b & 0x80) return false;
-    return true;
 }
 
 bool IsAscii(std::wstring_view wide) {

@@ -32,22 +32,6 @@ TEST(TextRule, ConvertsOnlyWhatIsNeitherAsciiNorUtf8) {
     EXPECT_EQ(rule.Apply("\xE4\xBC\xA0\xE5\xA5\x87", "c", buffer), "\xE4\xBC\xA0\xE5\xA5\x87");
     EXPECT_EQ(rule.Apply("x\xB4\xAB\xC6\xE6", "c", buffer), "x\xE4\xBC\xA0\xE5\xA5\x87");
     EXPECT_EQ(rule.Apply("\x81 ", "c", buffer), "\x81 ");
-    EXPECT_TRUE(migration::IsAscii("0123456789abcdef~"));
-    EXPECT_FALSE(migration::IsAscii("0123456789abcde\x80"));
-}
-
-// The ASCII test reads eight bytes at a time and the last eight at once: a byte of 0x80 or
-// above is found wherever it stands, in texts shorter and longer than a word.
-TEST(TextRule, AsciiTestFindsAHighByteAnywhere) {
-    for (std::size_t size = 0; size <= 24; ++size) {
-        const std::string ascii(size, 'a');
-        EXPECT_TRUE(migration::IsAscii(ascii)) << size;
-        for (std::size_t at = 0; at < size; ++at) {
-            std::string text = ascii;
-            text[at] = '\xB4';
-            EXPECT_FALSE(migration::IsAscii(text)) << size << " " << at;
-        }
-    }
 }
 
 using TextStep = StepTest;

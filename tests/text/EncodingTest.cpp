@@ -5,9 +5,26 @@
 
 #include <string>
 
+#include "text/Ascii.h"
 #include "text/PathText.h"
 
 namespace {
+
+// The ASCII test reads eight bytes at a time and the last eight at once: a byte of 0x80 or
+// above is found wherever it stands, in texts shorter and longer than a word.
+TEST(Ascii, TestFindsAHighByteAnywhere) {
+    for (std::size_t size = 0; size <= 24; ++size) {
+        const std::string ascii(size, 'a');
+        EXPECT_TRUE(text::IsAscii(ascii)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string withHigh = ascii;
+            withHigh[at] = '\xB4';
+            EXPECT_FALSE(text::IsAscii(withHigh)) << size << " " << at;
+        }
+    }
+    EXPECT_TRUE(text::IsAscii("0123456789abcdef~"));
+    EXPECT_FALSE(text::IsAscii("0123456789abcde\x80"));
+}
 
 const std::string kGbkDefault = "\xC4\xAC\xC8\xCF\xC5\xE4\xD6\xC3";   // 默认配置 in GBK
 const std::string kUtf8Default = "\xE9\xBB\x98\xE8\xAE\xA4\xE9\x85\x8D\xE7\xBD\xAE";  // in UTF-8
