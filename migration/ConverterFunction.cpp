@@ -2,16 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cstdint>
 #include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "migration/TextRule.h"
 
 namespace migration {
 
-ConverterFunction::ConverterFunction(TextRule& rule, std::vector<std::pair<std::string, Converter>> converters)
+ConverterFunction::ConverterFunction(TextRule& rule, std::vector<Entry> converters)
     : rule_(rule), converters_(std::move(converters)) {}
 
-void ConverterFunction::Convert(sqlite3_context* context, int, sqlite3_value** argv) {
+void ConverterFunction::Convert(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* self = static_cast<ConverterFunction*>(sqlite3_user_data(context));
     sqlite3_value* value = argv[0];
     const int type = sqlite3_value_type(value);
@@ -24,13 +29,31 @@ void ConverterFunction::Convert(sqlite3_context* context, int, sqlite3_value** a
         sqlite3_result_error(context, "fv_convert: no such converter", -1);
         return;
     }
-    const auto& [column, converter] = self->converters_[static_cast<std::size_t>(number)];
-    // As the loop reads it: the value's text up to its first NUL.
+    const Entry& entry = self->converters_[static_cast<std::size_t>(number)];
+    // As the loop reads them: the value's text up to its first NUL, the other column's as stored.
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     const std::string text = bytes ? bytes : "";
     try {
-        const std::string input = type == SQLITE_TEXT ? self->rule_.ApplyCopy(text, column) : text;
-        const std::string converted = converter(input);
+        const std::string input = type == SQLITE_TEXT ? self->rule_.ApplyCopy(text, entry.column) : text;
+        std::string converted;
+        if (entry.convert) {
+            converted = entry.convert(input);
+        } else if (entry.convertRow && argc == 3) {
+            const auto* other = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+            converted = entry.convertRow(input, other ? other : "");
+        } else {
+            sqlite3_result_error(context, "fv_convert: no such converter", -1);
+            return;
+        }
+        if (entry.integerResult) {
+            std::int64_t integer = 0;
+            const char* end = converted.data() + converted.size();
+            const auto [stop, error] = std::from_chars(converted.data(), end, integer);
+            if (error == std::errc() && stop == end && std::to_string(integer) == converted) {
+                sqlite3_result_int64(context, integer);
+                return;
+            }
+        }
         sqlite3_result_text(context, converted.c_str(), -1, SQLITE_TRANSIENT);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
@@ -40,11 +63,14 @@ void ConverterFunction::Convert(sqlite3_context* context, int, sqlite3_value** a
 }
 
 void ConverterFunction::Register(sqlite3* db) {
-    sqlite3_create_function_v2(db, "fv_convert", 2, SQLITE_UTF8, this, &Convert, nullptr, nullptr, nullptr);
+    for (const int arguments : {2, 3})
+        sqlite3_create_function_v2(db, "fv_convert", arguments, SQLITE_UTF8, this, &Convert, nullptr, nullptr, nullptr);
 }
 
 void ConverterFunction::Unregister(sqlite3* db) {
-    sqlite3_create_function_v2(db, "fv_convert", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const int arguments : {2, 3})
+        sqlite3_create_function_v2(db, "fv_convert", arguments, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
 }
 
 }  // namespace migration

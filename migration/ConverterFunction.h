@@ -1,4 +1,5 @@
-// A step's converters as the SQL function fv_convert(value, number), for a table copy in SQL.
+// A step's converters as the SQL function fv_convert(value, number), for a table copy in SQL;
+// a row converter as fv_convert(value, number, other column).
 //
 // It gives what the row loop binds for a value that has a converter: NULL for a missing value
 // (NULL or a zero-length blob, which the copy replaces by the column's default), otherwise
@@ -8,7 +9,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "migration/IDBMigration.h"
@@ -23,9 +23,18 @@ class TextRule;
 
 class ConverterFunction {
 public:
-    // `rule` (borrowed) applies and counts the text rule; `converters`: (source column,
-    // converter) by number.
-    ConverterFunction(TextRule& rule, std::vector<std::pair<std::string, Converter>> converters);
+    // A source column's converter: `convert`, or else `convertRow`. With `integerResult`, a
+    // result that is an integer as SQLite writes one is given as that integer (for columns
+    // that would store it so).
+    struct Entry {
+        std::string column;
+        Converter convert;
+        decltype(RowConverter::convert) convertRow;
+        bool integerResult = false;
+    };
+
+    // `rule` (borrowed) applies and counts the text rule; `converters` by number.
+    ConverterFunction(TextRule& rule, std::vector<Entry> converters);
     ConverterFunction(const ConverterFunction&) = delete;
     ConverterFunction& operator=(const ConverterFunction&) = delete;
 
@@ -37,7 +46,7 @@ private:
     static void Convert(::sqlite3_context* context, int argc, ::sqlite3_value** argv);
 
     TextRule& rule_;
-    std::vector<std::pair<std::string, Converter>> converters_;
+    std::vector<Entry> converters_;
 };
 
 }  // namespace migration

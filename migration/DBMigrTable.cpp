@@ -18,6 +18,7 @@
 #include "migration/TextRule.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "sqlite/CppSQLite3Exception.h"
+#include "text/Ascii.h"
 #include "text/Encoding.h"
 
 namespace migration {
@@ -31,6 +32,8 @@ struct ColumnPlan {
     std::string quotedTarget;  // empty when the column is not copied
     std::optional<int> fallbackIndex;
     bool fallbackKnown = false;
+    std::optional<int> otherIndex;  // the row converter's other column; none when the source lacks it
+    bool otherKnown = false;
 };
 
 bool IsMissing(const sqlite::CppSQLite3Query& query, int i) {
@@ -135,6 +138,12 @@ std::uint32_t DBMigrTable::Migrate() {
 
         std::string columnList, placeholders, sql;
         std::vector<int> valueIndexes;
+        // A converter sees the text as it would be stored: UTF-8.
+        auto converterInput = [&](int index, const char* columnName) {
+            const char* value = query.text(index);
+            return query.columnType(index) == SQLITE_TEXT ? rule.ApplyCopy(value ? value : "", columnName)
+                                                          : std::string(value ? value : "");
+        };
         for (; !query.atEnd() && done < limit; ++done, query.next()) {
             if (columnCount == 0) continue;
             columnList.clear();
@@ -178,11 +187,7 @@ std::uint32_t DBMigrTable::Migrate() {
                     auto converter = converters.find(columnName);
                     if (converter != converters.end()) {
                         if (converter->second) {
-                            // A converter sees the text as it would be stored: UTF-8.
-                            const char* value = query.text(index);
-                            const std::string input =
-                                query.columnType(index) == SQLITE_TEXT ? rule.ApplyCopy(value ? value : "", columnName)
-                                                                       : std::string(value ? value : "");
+                            const std::string input = converterInput(index, columnName);
                             converting = columnName;
                             const std::string converted = converter->second(input);
                             converting.clear();
@@ -190,6 +195,20 @@ std::uint32_t DBMigrTable::Migrate() {
                             continue;
                         }
                         converters.erase(converter);
+                    }
+                    if (auto rowConverter = rowConverters.find(columnName); rowConverter != rowConverters.end()) {
+                        ColumnPlan& column = columns[static_cast<std::size_t>(index)];
+                        for (int k = 0; !column.otherKnown && !column.otherIndex && k < columnCount; ++k)
+                            if (text::EqualsIgnoringAsciiCase(query.columnName(k), rowConverter->second.otherColumn))
+                                column.otherIndex = k;
+                        column.otherKnown = true;
+                        const std::string input = converterInput(index, columnName);
+                        const char* other = column.otherIndex ? query.text(*column.otherIndex) : nullptr;
+                        converting = columnName;
+                        const std::string converted = rowConverter->second.convert(input, other ? other : "");
+                        converting.clear();
+                        statement.bind(param, converted.c_str());
+                        continue;
                     }
                     switch (query.columnType(index)) {
                         case SQLITE_INTEGER:

@@ -4,7 +4,8 @@
 // skipped when the target lacks it, and left out of the row's REPLACE when its value is
 // missing (NULL or a zero-length blob); an empty value may be taken from the column that
 // fallbackMap names. A converter registered under the supplying column's name rewrites the
-// value; otherwise it is bound with its own type (64-bit integers from their text).
+// value; otherwise it is bound with its own type (64-bit integers from their text). A row
+// converter does the same and reads another column of the row as well.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     std::string where;     // source row filter without the WHERE keyword; empty for all rows
     FieldMap fieldMap;     // source column -> target column
     FieldMap fallbackMap;  // source column -> source column that supplies an empty value
+    // Source column -> its row converter; a column with a converter as well takes that one.
+    NoCaseMap<RowConverter> rowConverters;
 };
 
 }  // namespace migration

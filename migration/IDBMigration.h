@@ -26,6 +26,14 @@ namespace migration {
 // Takes the source value as text (empty for NULL) and returns the text to store.
 using Converter = std::function<std::string(const std::string&)>;
 using ConverterMap = NoCaseMap<Converter>;
+// A converter whose answer depends on another column of the row and on the rows before it:
+// it gets the value as a converter does and the other column's text as stored ("" for NULL),
+// row by row in the order the step reads them. A row may come again (written a second time,
+// or the copy started over row by row): it must then get the same answer.
+struct RowConverter {
+    std::string otherColumn;
+    std::function<std::string(const std::string& value, const std::string& other)> convert;
+};
 // (source, target): database file paths, table names, key or value columns.
 using TextPair = std::pair<std::string, std::string>;
 

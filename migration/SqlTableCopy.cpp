@@ -56,16 +56,24 @@ std::string ReadOnlyUri(std::string_view utf8Path) {
     return uri + "?mode=ro";
 }
 
-// Target column -> its default as SQL text ("NULL" without one), from the catalogue.
-NoCaseMap<std::string> ColumnDefaults(sqlite3* db, const std::string& table) {
-    NoCaseMap<std::string> defaults;
+// What the catalogue says of a target column.
+struct TargetCatalogue {
+    std::string dflt;  // the default as SQL text, "NULL" without one
+    bool integer;      // INTEGER affinity: a value's text that is an integer is stored as one
+};
+
+NoCaseMap<TargetCatalogue> TargetCatalogues(sqlite3* db, const std::string& table) {
+    NoCaseMap<TargetCatalogue> columns;
     const Statement info = Prepare(db, "PRAGMA main.table_info('" + EscapeLiteral(table) + "')");
     while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
         const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 4));
-        if (name) defaults.emplace(name, value ? value : "NULL");
+        // SQLite's first rule of affinity: a declared type that holds "INT".
+        const bool integer = type && text::LowerAscii(type).find("int") != std::string::npos;
+        if (name) columns.emplace(name, TargetCatalogue{value ? value : "NULL", integer});
     }
-    return defaults;
+    return columns;
 }
 
 // The result column names of `sql`, or nothing when it does not compile.
@@ -212,6 +220,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 struct TargetColumn {
     std::string quoted;
     std::string dflt;                     // the column's default as SQL, in parentheses
+    bool integer;                         // of INTEGER affinity
     std::size_t value;                    // index into CopyColumns::used
     std::optional<std::size_t> fallback;  // index into CopyColumns::used
 };
@@ -234,7 +243,7 @@ struct CopyColumns {
 // them as the row loop does (two source columns on one target column, a target column
 // without a catalogue entry, a fallback column the source lacks, on which the loop raises).
 std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vector<std::string>& sourceColumns,
-                                       const NoCaseSet& targetColumns, const NoCaseMap<std::string>& defaults) {
+                                       const NoCaseSet& targetColumns, const NoCaseMap<TargetCatalogue>& catalogue) {
     const NoCaseSet sourceNames(sourceColumns.begin(), sourceColumns.end());
     CopyColumns plan;
     NoCaseSet usedTargets;
@@ -243,10 +252,10 @@ std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vecto
         const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : source;
         if (targetName.empty() || !targetColumns.contains(targetName)) continue;
         if (!usedTargets.insert(targetName).second) return std::nullopt;
-        auto byDefault = defaults.find(targetName);
-        if (byDefault == defaults.end()) return std::nullopt;
-        TargetColumn target{QuoteIdentifier(targetName), "(" + byDefault->second + ")", plan.Use(source),
-                            std::nullopt};
+        auto known = catalogue.find(targetName);
+        if (known == catalogue.end()) return std::nullopt;
+        TargetColumn target{QuoteIdentifier(targetName), "(" + known->second.dflt + ")", known->second.integer,
+                            plan.Use(source), std::nullopt};
         if (auto fallback = step.fallbackMap.find(source); fallback != step.fallbackMap.end()) {
             if (!sourceNames.contains(fallback->second)) return std::nullopt;
             target.fallback = plan.Use(fallback->second);
@@ -257,15 +266,22 @@ std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vecto
     return plan;
 }
 
+// A value's converter: its number in fv_convert, and for a row converter the value (index
+// into CopyColumns::used) it reads as well.
+struct Converted {
+    std::string number;
+    std::optional<std::size_t> other;
+};
+
 // The SQL text of the copy's pieces. Each target column gets the row's value, or what the
 // row loop would have left out of its REPLACE said as the column's default: NULL and a
 // zero-length blob are missing; an empty value takes its fallback column's value.
 class CopyText {
 public:
-    // `rules[i]`: how value i takes the text rule; `converterNumber[i]`, when not empty: it
+    // `rules[i]`: how value i takes the text rule; `converted[i]`, when it has a number: it
     // goes through fv_convert instead.
-    CopyText(const CopyColumns& plan, std::vector<ValueRule> rules, std::vector<std::string> converterNumber)
-        : plan_(plan), rules_(std::move(rules)), converterNumber_(std::move(converterNumber)) {}
+    CopyText(const CopyColumns& plan, std::vector<ValueRule> rules, std::vector<Converted> converted)
+        : plan_(plan), rules_(std::move(rules)), converted_(std::move(converted)) {}
 
     std::string Column(std::size_t i) const { return QuoteIdentifier(plan_.used[i]); }
 
@@ -292,19 +308,18 @@ public:
                       [](std::size_t) { return ValueRule::EveryValue; });
     }
 
-    // True when the row has something to write; empty when every row has (a value that comes
-    // from the old table's rowid column, `rowidColumn`, is never missing).
+    // True when the row has something to write (else false or NULL); empty when every row has
+    // (a value that comes from the old table's rowid column, `rowidColumn`, is never missing).
     std::string Present(std::optional<std::size_t> rowidColumn) const {
         for (const TargetColumn& t : plan_.targets)
             if (rowidColumn && t.value == *rowidColumn) return {};
         std::string present;
         for (const TargetColumn& t : plan_.targets) {
+            // c<>x'' is NULL for NULL and false for a zero-length blob: either way missing, and
+            // the value is read once.
             const std::string c = Column(t.value);
-            std::string isPresent = "(" + c + " IS NOT NULL AND " + c + "<>x'')";
-            if (t.fallback) {
-                const std::string other = Column(*t.fallback);
-                isPresent = "(length(" + c + ")>0 OR (" + other + " IS NOT NULL AND " + other + "<>x''))";
-            }
+            std::string isPresent = c + "<>x''";
+            if (t.fallback) isPresent = "(length(" + c + ")>0 OR " + Column(*t.fallback) + "<>x'')";
             present += (present.empty() ? "" : " OR ") + isPresent;
         }
         return present;
@@ -314,7 +329,8 @@ private:
     template <typename Ref, typename Ruled>
     std::string Values(Ref ref, Ruled ruled) const {
         auto value = [&](std::size_t i) {
-            if (!converterNumber_[i].empty()) return "fv_convert(" + ref(i) + "," + converterNumber_[i] + ")";
+            if (const Converted& c = converted_[i]; !c.number.empty())
+                return "fv_convert(" + ref(i) + "," + c.number + (c.other ? "," + ref(*c.other) : "") + ")";
             const std::string text = "fv_text(" + ref(i) + "," + std::to_string(i) + ")";
             switch (ruled(i)) {
                 case ValueRule::EveryValue:
@@ -341,7 +357,7 @@ private:
 
     const CopyColumns& plan_;
     std::vector<ValueRule> rules_;
-    std::vector<std::string> converterNumber_;
+    std::vector<Converted> converted_;
 };
 
 // The index in `used` of the old table's rowid column, when the copy reads it.
@@ -430,8 +446,19 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(step.tables.first);
     const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
     if (!sourceColumns) return std::nullopt;
-    const auto plan = PlanColumns(step, *sourceColumns, targetColumns, ColumnDefaults(db, step.tables.second));
+    auto plan = PlanColumns(step, *sourceColumns, targetColumns, TargetCatalogues(db, step.tables.second));
     if (!plan) return std::nullopt;
+    // A row converter's other column is read as well; a source without it is the row loop's.
+    std::vector<std::pair<std::size_t, std::size_t>> rowConverted;  // (value, other value)
+    for (std::size_t i = 0, values = plan->used.size(); i < values; ++i) {
+        auto row = step.rowConverters.find(plan->used[i]);
+        if (row == step.rowConverters.end() || step.converters.contains(plan->used[i])) continue;
+        const bool present = std::any_of(sourceColumns->begin(), sourceColumns->end(), [&](const std::string& column) {
+            return text::EqualsIgnoringAsciiCase(column, row->second.otherColumn);
+        });
+        if (!present) return std::nullopt;
+        rowConverted.emplace_back(i, plan->Use(row->second.otherColumn));
+    }
 
     // Read in the copy's own transaction, so that the sample sees the rows the copy reads.
     try {
@@ -441,22 +468,32 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     }
     std::vector<ValueRule> rules = SampleTheRule(db, from, plan->used);
     // A column with a converter always goes through it.
-    std::vector<std::pair<std::string, Converter>> converters;
-    std::vector<std::string> converterNumber(plan->used.size());
+    std::vector<ConverterFunction::Entry> converters;
+    std::vector<Converted> converted(plan->used.size());
     for (std::size_t i = 0; i < plan->used.size(); ++i) {
-        auto converter = step.converters.find(plan->used[i]);
-        if (converter == step.converters.end()) continue;
-        if (!converter->second) return std::nullopt;
-        converterNumber[i] = std::to_string(converters.size());
-        converters.emplace_back(plan->used[i], converter->second);
+        if (auto converter = step.converters.find(plan->used[i]); converter != step.converters.end()) {
+            if (!converter->second) return std::nullopt;
+            converters.push_back({plan->used[i], converter->second, {}});
+        } else if (auto row = step.rowConverters.find(plan->used[i]); row != step.rowConverters.end()) {
+            converters.push_back({plan->used[i], {}, row->second.convert});
+        } else {
+            continue;
+        }
+        converted[i].number = std::to_string(converters.size() - 1);
         rules[i] = ValueRule::EveryValue;
+        // Where every column the value lands in is of INTEGER affinity, a result that is an
+        // integer's text may be handed over as the integer SQLite would store.
+        converters.back().integerResult =
+            std::all_of(plan->targets.begin(), plan->targets.end(),
+                        [&](const TargetColumn& t) { return t.integer || (t.value != i && t.fallback != i); });
     }
+    for (const auto& [value, other] : rowConverted) converted[value].other = other;
     // The rowid column holds only integers: nothing to check, and a row always has a value.
     const std::optional<std::size_t> rowidColumn = RowidColumnOf(db, step.tables.first, plan->used);
     if (rowidColumn && rules[*rowidColumn] == ValueRule::RowCheck) rules[*rowidColumn] = ValueRule::AsItStands;
     std::vector<bool> checked(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) checked[i] = rules[i] == ValueRule::RowCheck;
-    const CopyText copyText(*plan, std::move(rules), std::move(converterNumber));
+    const CopyText copyText(*plan, std::move(rules), std::move(converted));
 
     TextRule rule(step.tables.first);
     rule.Register(db, plan->used);

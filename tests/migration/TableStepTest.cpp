@@ -146,6 +146,28 @@ TEST_P(TableStep, ConverterIsChosenByTheColumnThatSuppliesTheValue) {
               (Rows{"img5|text|via b:b1", "img|text|via a:a2", "img7|text|NULL"}));
 }
 
+// A row converter gets the other column's text as stored, row by row in order. A result that
+// is an integer's text lands as an integer where the column stores integers, and as text
+// where the column keeps what it gets.
+TEST_P(TableStep, RowConverterReadsAnotherColumnOfTheRow) {
+    oldDb.Exec(
+        "CREATE TABLE t(id, name, v);"
+        "INSERT INTO t VALUES(1, 'a', 'x'), (2, NULL, 'y'), (3, 'c', NULL), (4, 'a', 'z');");
+    newDb.Exec("CREATE TABLE t(id INTEGER, name, v);");
+    DBMigrTable step("t", Paths(), {"t", "t"});
+    std::vector<std::string> seen;
+    step.rowConverters["ID"] = {"NAME", [&](const std::string& id, const std::string& name) {
+                                    seen.push_back(id + ":" + name);
+                                    return std::to_string(std::stoi(id) * 10);
+                                }};
+    step.rowConverters["v"] = {"id", [](const std::string&, const std::string& id) { return id + "0"; }};
+    EXPECT_EQ(step.Migrate(), 4u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:a", "2:", "3:c", "4:a"}));
+    EXPECT_EQ(newDb.Select("SELECT id, typeof(id), name, v, typeof(v) FROM t ORDER BY id"),
+              (Rows{"10|integer|a|10|text", "20|integer|NULL|20|text", "30|integer|c|NULL|null",
+                    "40|integer|a|40|text"}));
+}
+
 TEST_P(TableStep, WhereFiltersTheSourceRows) {
     oldDb.Exec(
         "CREATE TABLE tServer(server, main); INSERT INTO tServer VALUES('s1',1),('s2',0);"
