@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,7 +75,6 @@ public:
 
     std::optional<std::int64_t> IdOf(std::int64_t old) const { return Find(ids_, old); }
     void Map(std::int64_t old, std::int64_t id) { ids_.emplace(old, id); }
-    void Done() {}
 
 private:
     // Names and map nodes come from one arena, given back all at once when the plan goes:
@@ -107,6 +108,7 @@ public:
                  "CREATE TABLE targetnames(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                  "CREATE TABLE given(name TEXT PRIMARY KEY, id INTEGER NOT NULL) WITHOUT ROWID;"
                  "CREATE TABLE ids(old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
+                 // Never committed: the database is private and goes with the plan.
                  "BEGIN;");
         runOf_ = db_.prepare("SELECT last FROM runs WHERE start=?;");
         take_ = db_.prepare("INSERT OR IGNORE INTO runs VALUES(?1,?1);");
@@ -119,7 +121,6 @@ public:
         idOf_ = db_.prepare("SELECT new FROM ids WHERE old=?;");
         map_ = db_.prepare("INSERT OR IGNORE INTO ids VALUES(?,?);");
     }
-    void Done() { db_.exec("COMMIT;"); }
 
     void Take(std::int64_t id) {
         take_.bind(1, id);
@@ -185,24 +186,6 @@ private:
     sqlite::CppSQLite3Statement runOf_, take_, setRun_, targetName_, addTargetName_, givenName_, give_, idOf_, map_;
 };
 
-// The converter under "id" lives only for one Migrate; it reads the plan's ids.
-class IdConverter {
-public:
-    template <typename Plan>
-    IdConverter(migration::ConverterMap& converters, std::shared_ptr<Plan> plan) : converters_(converters) {
-        converters_["id"] = [plan = std::move(plan)](const std::string& old) {
-            auto found = plan->IdOf(std::strtoll(old.c_str(), nullptr, 10));
-            return found ? std::to_string(*found) : old;
-        };
-    }
-    ~IdConverter() { converters_.erase("id"); }
-    IdConverter(const IdConverter&) = delete;
-    IdConverter& operator=(const IdConverter&) = delete;
-
-private:
-    migration::ConverterMap& converters_;
-};
-
 // True when the table's one key column is an INTEGER column named id.
 bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
     const std::string sql = "PRAGMA table_info('" + migration::EscapeLiteral(table) + "');";
@@ -262,67 +245,121 @@ constexpr std::int64_t kLongList = 20000;
 
 // Gives every rule of the old list the id it lands under: a name the target or this list
 // already holds keeps that id; any other rule its old id where that is free, else the next
-// free id above it.
+// free id above it. Rules are planned in the order they come, each once: a rule that comes
+// again (its row read a second time) gets the id it got.
 template <typename Plan>
-std::shared_ptr<Plan> PlanIds(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& source, sqlite::CppSQLite3DB& target,
-                              const BlockListCopy& step) {
-    TargetNames<Plan> names(target, step.tables.second, step.nameColumn, *plan);
-    // One pass over the target: every id is taken, every name kept where the plan matches
-    // names itself.
-    const std::string targetRows = "SELECT id" +
-                                   (names.kept() ? ", " + migration::QuoteIdentifier(step.nameColumn) : std::string()) +
-                                   " FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
-    for (auto q = target.query(targetRows.c_str()); !q.atEnd(); q.next()) {
-        const std::int64_t id = q.int64Value(0);
-        plan->Take(id);
-        if (!names.kept()) continue;
-        if (const char* name = q.text(1)) plan->AddTargetName(name, id);  // NULL names nothing
-    }
-
-    // The old list's id and name columns, found by their names; only they are read.
-    const std::string from =
-        " FROM " + step.tables.first + (step.where.empty() ? std::string() : " WHERE " + step.where);
-    std::string idColumn, nameColumn;
-    {
-        auto columns = source.query(("SELECT *" + from + " LIMIT 0;").c_str());
-        for (int i = 0; i < columns.columnCount(); ++i) {
-            const std::string column = columns.columnName(i);
-            auto renamed = step.fieldMap.find(column);
-            const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : column;
-            if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = column;
-            if (text::EqualsIgnoringAsciiCase(targetName, step.nameColumn)) nameColumn = column;
+class RulePlanner {
+public:
+    // Reads the target: every id is taken, every name kept where the plan matches names itself.
+    RulePlanner(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& target, const BlockListCopy& step)
+        : plan_(std::move(plan)), names_(target, step.tables.second, step.nameColumn, *plan_) {
+        const std::string targetRows =
+            "SELECT id" + (names_.kept() ? ", " + migration::QuoteIdentifier(step.nameColumn) : std::string()) +
+            " FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
+        for (auto q = target.query(targetRows.c_str()); !q.atEnd(); q.next()) {
+            const std::int64_t id = q.int64Value(0);
+            plan_->Take(id);
+            if (!names_.kept()) continue;
+            if (const char* name = q.text(1)) plan_->AddTargetName(name, id);  // NULL names nothing
         }
     }
-    if (idColumn.empty()) {
-        plan->Done();
-        return plan;
-    }
-    const int nameIndex = nameColumn.empty() ? -1 : 1;
-    const std::string select = "SELECT " + migration::QuoteIdentifier(idColumn) +
-                               (nameColumn.empty() ? std::string() : ", " + migration::QuoteIdentifier(nameColumn)) +
-                               from + ";";
-    auto q = source.query(select.c_str());
-    const int idIndex = 0;
-    for (; !q.atEnd(); q.next()) {
-        if (q.columnType(idIndex) != SQLITE_INTEGER) continue;
-        const std::int64_t oldId = q.int64Value(idIndex);
-        if (plan->IdOf(oldId)) continue;
-        const char* name = nameIndex >= 0 ? q.text(nameIndex) : nullptr;
-        const std::string raw = name ? name : "";
-        std::string utf8 = text::ToUtf8(raw);
-        if (utf8.empty()) utf8 = raw;
 
-        std::optional<std::int64_t> id = plan->Given(utf8);
+    // True when finding a name asks the plan alone, never the target: rules can then be
+    // planned while the copy writes the target.
+    bool PlansWithoutTheTarget() const { return names_.kept(); }
+
+    // The id of the rule with `oldId` and `name` (the old bytes; empty for a list without
+    // names, or a NULL name).
+    std::int64_t IdFor(std::int64_t oldId, const std::string& name, bool hasName) {
+        if (auto known = plan_->IdOf(oldId)) return *known;
+        std::string utf8 = text::ToUtf8(name);
+        if (utf8.empty()) utf8 = name;
+        std::optional<std::int64_t> id = plan_->Given(utf8);
         // The stored name may be the old bytes or their UTF-8 form.
-        if (!id && nameIndex >= 0) id = names.Find(utf8, raw);
-        if (!id) id = plan->FirstFreeFrom(oldId);
-        plan->Take(*id);
-        plan->Give(utf8, *id);
-        plan->Map(oldId, *id);
+        if (!id && hasName) id = names_.Find(utf8, name);
+        if (!id) id = plan_->FirstFreeFrom(oldId);
+        plan_->Take(*id);
+        plan_->Give(utf8, *id);
+        plan_->Map(oldId, *id);
+        return *id;
     }
-    plan->Done();
-    return plan;
+
+    std::optional<std::int64_t> IdOf(std::int64_t oldId) { return plan_->IdOf(oldId); }
+
+private:
+    std::shared_ptr<Plan> plan_;
+    TargetNames<Plan> names_;
+};
+
+// The old list's column that names a rule: the one the step copies into the name column.
+std::string OldNameColumn(const BlockListCopy& step) {
+    for (const auto& [source, target] : step.fieldMap)
+        if (text::EqualsIgnoringAsciiCase(target, step.nameColumn)) return source;
+    return step.nameColumn;
 }
+
+// An id as SQLite writes an integer: the ids a rule can have. Anything else is no rule's.
+std::optional<std::int64_t> CanonicalInteger(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text) return std::nullopt;
+    return value;
+}
+
+// The row converter under "id" lives only for one Migrate. It plans each rule as the copy
+// reads it, where the plan needs nothing of the target; otherwise every rule is planned
+// before the copy (from the old list, read on its own) and the converter only looks ids up.
+template <typename Plan>
+class IdConverter {
+public:
+    IdConverter(BlockListCopy& step, sqlite::CppSQLite3DB& target, std::shared_ptr<Plan> plan)
+        : step_(step), planner_(std::make_shared<RulePlanner<Plan>>(std::move(plan), target, step)) {
+        const std::string nameColumn = OldNameColumn(step);
+        const bool planAsRead = planner_->PlansWithoutTheTarget();
+        if (!planAsRead) PlanFirst(nameColumn);
+        step.rowConverters["id"] = {nameColumn, [planner = planner_, planAsRead](const std::string& old,
+                                                                                   const std::string& name) {
+                                        const auto oldId = CanonicalInteger(old);
+                                        if (!oldId) return old;
+                                        if (planAsRead) return std::to_string(planner->IdFor(*oldId, name, true));
+                                        const auto id = planner->IdOf(*oldId);
+                                        return id ? std::to_string(*id) : old;
+                                    }};
+    }
+    ~IdConverter() { step_.rowConverters.erase("id"); }
+    IdConverter(const IdConverter&) = delete;
+    IdConverter& operator=(const IdConverter&) = delete;
+
+private:
+    void PlanFirst(const std::string& nameColumn) {
+        sqlite::CppSQLite3DB source;
+        migration::OpenSourceWithTable(source, step_.dbPaths.first, step_.tables.first);
+        const std::string from =
+            " FROM " + step_.tables.first + (step_.where.empty() ? std::string() : " WHERE " + step_.where);
+        std::string idColumn;
+        bool hasName = false;
+        {
+            auto columns = source.query(("SELECT *" + from + " LIMIT 0;").c_str());
+            for (int i = 0; i < columns.columnCount(); ++i) {
+                const std::string column = columns.columnName(i);
+                if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = column;
+                if (text::EqualsIgnoringAsciiCase(column, nameColumn)) hasName = true;
+            }
+        }
+        if (idColumn.empty()) return;
+        const std::string select = "SELECT " + migration::QuoteIdentifier(idColumn) +
+                                   (hasName ? ", " + migration::QuoteIdentifier(nameColumn) : std::string()) + from +
+                                   ";";
+        for (auto q = source.query(select.c_str()); !q.atEnd(); q.next()) {
+            if (q.columnType(0) != SQLITE_INTEGER) continue;
+            const char* name = hasName ? q.text(1) : nullptr;
+            planner_->IdFor(q.int64Value(0), name ? name : "", hasName);
+        }
+    }
+
+    BlockListCopy& step_;
+    std::shared_ptr<RulePlanner<Plan>> planner_;
+};
 
 }  // namespace
 
@@ -332,22 +369,24 @@ BlockListCopy::BlockListCopy(std::string name, migration::TextPair dbPaths, migr
       nameColumn(std::move(nameColumn)) {}
 
 std::uint32_t BlockListCopy::Migrate() {
-    std::optional<IdConverter> converter;
+    // The old side is checked first, as every step does.
+    std::int64_t rows = 0;
     {
         sqlite::CppSQLite3DB source;
         migration::OpenSourceWithTable(source, dbPaths.first, tables.first);
-        sqlite::CppSQLite3DB target;
-        migration::OpenWithTable(target, dbPaths.second, tables.second);
-        if (!KeyedByIntegerId(target, tables.second)) return DBMigrTable::Migrate();
-
-        const std::string count = "SELECT count(*) FROM ";
-        const std::int64_t rows = source.scalar((count + migration::QuoteIdentifier(tables.first) + ";").c_str()) +
-                                  target.scalar((count + migration::QuoteIdentifier(tables.second) + ";").c_str());
-        if (rows > kLongList)
-            converter.emplace(converters, PlanIds(std::make_shared<IdPlan>(), source, target, *this));
-        else
-            converter.emplace(converters, PlanIds(std::make_shared<MemoryIdPlan>(), source, target, *this));
+        rows = source.scalar(("SELECT count(*) FROM " + migration::QuoteIdentifier(tables.first) + ";").c_str());
     }
+    // Kept open for the copy: a target that compares names otherwise than byte for byte is
+    // asked about them.
+    sqlite::CppSQLite3DB target;
+    migration::OpenWithTable(target, dbPaths.second, tables.second);
+    if (!KeyedByIntegerId(target, tables.second)) return DBMigrTable::Migrate();
+    rows += target.scalar(("SELECT count(*) FROM " + migration::QuoteIdentifier(tables.second) + ";").c_str());
+    if (rows > kLongList) {
+        IdConverter<IdPlan> converter(*this, target, std::make_shared<IdPlan>());
+        return DBMigrTable::Migrate();
+    }
+    IdConverter<MemoryIdPlan> converter(*this, target, std::make_shared<MemoryIdPlan>());
     return DBMigrTable::Migrate();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "migration/IDBMigration.h"
 #include "tests/plan/PlanFixture.h"
@@ -91,6 +92,29 @@ TEST_F(BlockLists, OldIdsStayWhereTheyAreFree) {
     // z.sys keeps 9.
     EXPECT_EQ(newSecurity.Select("SELECT id, drivername FROM tDriverStopBlack ORDER BY id"),
               (Rows{"1|badhook.sys", "2|a.exe", "3|b.exe", "4|same.exe", "5|x.sys", "6|y.sys", "9|z.sys"}));
+}
+
+// The ids come out the same whether SQLite moves the rows or the step writes them one by one,
+// also when a rule fails and the copy in one statement starts over row by row: the rules
+// read again keep the ids they were given, and the rules before the failing one stay.
+TEST_F(BlockLists, IdsAreTheSameEveryWayAndAfterAFailingRule) {
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    std::vector<Rows> results;
+    for (const bool sql : {true, false}) {
+        migration::IDBMigration::SetSqlCopy(sql);
+        newSecurity.Exec(
+            "DROP TABLE IF EXISTS tDriverStopBlack;"
+            "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT CHECK(drivername<>'y.sys'),"
+            " md5 TEXT, fromwhere INTEGER DEFAULT 0, updatetime INTEGER, memo TEXT);"
+            "INSERT INTO tDriverStopBlack VALUES(1, 'badhook.sys', NULL, 2, 1538000000, 'shipped');");
+        plan.steps().at(35)->Migrate();
+        EXPECT_ANY_THROW(plan.steps().at(36)->Migrate()) << (sql ? "in SQL" : "row by row");
+        results.push_back(newSecurity.Select("SELECT id, drivername FROM tDriverStopBlack ORDER BY id"));
+    }
+    migration::IDBMigration::SetSqlCopy(true);
+    EXPECT_EQ(results.at(0), (Rows{"1|badhook.sys", "2|a.exe", "3|b.exe", "4|same.exe", "5|x.sys"}));
+    EXPECT_EQ(results.at(1), results.at(0));
 }
 
 // A target that compares names ignoring case finds its rule under another spelling, as
