@@ -99,6 +99,7 @@ std::uint32_t DBMigrTable::Migrate() {
         throw MigrationError("table[" + tables.second + "] has no fields.");
     }
 
+    BeforeCopy(target);
     if (const auto copied = CopyTableInSql(*this, target, targetColumns)) {
         logging::info("processed {} records.", *copied);
         return *copied;

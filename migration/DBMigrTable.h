@@ -32,6 +32,11 @@ public:
     FieldMap fallbackMap;  // source column -> source column that supplies an empty value
     // Source column -> its row converter; a column with a converter as well takes that one.
     NoCaseMap<RowConverter> rowConverters;
+
+protected:
+    // Called with the target open and its table found, before any row is copied: a step that
+    // plans what it writes from what the target holds reads it here.
+    virtual void BeforeCopy(sqlite::CppSQLite3DB& target) { (void)target; }
 };
 
 }  // namespace migration

@@ -28,8 +28,8 @@ namespace {
 
 // What a block list copy keeps while it plans the ids: the target's ids and names, the names
 // and ids it gave. Two stores with one interface: in memory for lists of an ordinary size,
-// where each lookup is a hash lookup; in a private temporary database for long lists (see
-// kLongList), so that the step's memory does not grow with them.
+// where each lookup is a hash lookup; in a private temporary database for long lists, so that
+// the step's memory does not grow with them (IdStore moves from one to the other).
 //
 // Ids taken in the target: both old lists number from 1, so a whole list may meet taken ids;
 // each search jumps over a run of taken ids it has walked before instead of walking it again,
@@ -75,6 +75,18 @@ public:
 
     std::optional<std::int64_t> IdOf(std::int64_t old) const { return Find(ids_, old); }
     void Map(std::int64_t old, std::int64_t id) { ids_.emplace(old, id); }
+
+    // Hands every entry to `store`, a plan that starts empty.
+    template <typename Store>
+    void CopyInto(Store& store) const {
+        for (const auto& [start, last] : runs_) {
+            store.Take(start);
+            store.SetRunEnd(start, last);
+        }
+        for (const auto& [name, id] : targetNames_) store.AddTargetName(name.c_str(), id);
+        for (const auto& [name, id] : given_) store.Give(std::string(name), id);
+        for (const auto& [old, id] : ids_) store.Map(old, id);
+    }
 
 private:
     // Names and map nodes come from one arena, given back all at once when the plan goes:
@@ -186,6 +198,61 @@ private:
     sqlite::CppSQLite3Statement runOf_, take_, setRun_, targetName_, addTargetName_, givenName_, give_, idOf_, map_;
 };
 
+// Entries (taken ids, names, rules) above which a plan moves out of memory.
+constexpr std::int64_t kLongList = 20000;
+
+// The plan's store: in memory until it holds kLongList entries, then in a temporary database.
+class IdStore {
+    // Runs `f` on the store in use.
+    template <typename F>
+    auto On(F f) {
+        return memory_ ? f(*memory_) : f(*database_);
+    }
+
+public:
+    void Take(std::int64_t id) {
+        Adding();
+        On([&](auto& store) { store.Take(id); });
+    }
+    std::int64_t FirstFreeFrom(std::int64_t id) {
+        return On([&](auto& store) { return store.FirstFreeFrom(id); });
+    }
+    void AddTargetName(const char* name, std::int64_t id) {
+        Adding();
+        On([&](auto& store) { store.AddTargetName(name, id); });
+    }
+    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) {
+        return On([&](auto& store) { return store.TargetName(utf8, raw); });
+    }
+    std::optional<std::int64_t> Given(const std::string& utf8) {
+        return On([&](auto& store) { return store.Given(utf8); });
+    }
+    void Give(const std::string& utf8, std::int64_t id) {
+        Adding();
+        On([&](auto& store) { store.Give(utf8, id); });
+    }
+    std::optional<std::int64_t> IdOf(std::int64_t old) {
+        return On([&](auto& store) { return store.IdOf(old); });
+    }
+    void Map(std::int64_t old, std::int64_t id) {
+        Adding();
+        On([&](auto& store) { store.Map(old, id); });
+    }
+
+private:
+    // Counts an entry about to be added (an upper bound: adding may replace one).
+    void Adding() {
+        if (!memory_ || ++entries_ < kLongList) return;
+        database_ = std::make_unique<IdPlan>();
+        memory_->CopyInto(*database_);
+        memory_.reset();
+    }
+
+    std::unique_ptr<MemoryIdPlan> memory_ = std::make_unique<MemoryIdPlan>();
+    std::unique_ptr<IdPlan> database_;
+    std::int64_t entries_ = 0;
+};
+
 // True when the table's one key column is an INTEGER column named id.
 bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
     const std::string sql = "PRAGMA table_info('" + migration::EscapeLiteral(table) + "');";
@@ -203,10 +270,9 @@ bool KeyedByIntegerId(sqlite::CppSQLite3DB& db, const std::string& table) {
 // The target's rules by name. A name is matched as SQLite compares the column: byte for
 // byte under the BINARY collation, from the plan's copy of the names; another collation asks
 // SQLite each time.
-template <typename Plan>
 class TargetNames {
 public:
-    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column, Plan& plan)
+    TargetNames(sqlite::CppSQLite3DB& target, const std::string& table, const std::string& column, IdStore& plan)
         : target_(target),
           plan_(plan),
           byName_("SELECT min(id) FROM " + migration::QuoteIdentifier(table) + " WHERE " +
@@ -235,32 +301,28 @@ public:
 
 private:
     sqlite::CppSQLite3DB& target_;
-    Plan& plan_;
+    IdStore& plan_;
     std::string byName_;
     bool binary_ = false;
 };
-
-// Rows (old list and target) above which the ids are planned in a temporary database.
-constexpr std::int64_t kLongList = 20000;
 
 // Gives every rule of the old list the id it lands under: a name the target or this list
 // already holds keeps that id; any other rule its old id where that is free, else the next
 // free id above it. Rules are planned in the order they come, each once: a rule that comes
 // again (its row read a second time) gets the id it got.
-template <typename Plan>
 class RulePlanner {
 public:
     // Reads the target: every id is taken, every name kept where the plan matches names itself.
-    RulePlanner(std::shared_ptr<Plan> plan, sqlite::CppSQLite3DB& target, const BlockListCopy& step)
-        : plan_(std::move(plan)), names_(target, step.tables.second, step.nameColumn, *plan_) {
+    RulePlanner(sqlite::CppSQLite3DB& target, const BlockListCopy& step)
+        : names_(target, step.tables.second, step.nameColumn, plan_) {
         const std::string targetRows =
             "SELECT id" + (names_.kept() ? ", " + migration::QuoteIdentifier(step.nameColumn) : std::string()) +
             " FROM " + migration::QuoteIdentifier(step.tables.second) + ";";
         for (auto q = target.query(targetRows.c_str()); !q.atEnd(); q.next()) {
             const std::int64_t id = q.int64Value(0);
-            plan_->Take(id);
+            plan_.Take(id);
             if (!names_.kept()) continue;
-            if (const char* name = q.text(1)) plan_->AddTargetName(name, id);  // NULL names nothing
+            if (const char* name = q.text(1)) plan_.AddTargetName(name, id);  // NULL names nothing
         }
     }
 
@@ -268,27 +330,27 @@ public:
     // planned while the copy writes the target.
     bool PlansWithoutTheTarget() const { return names_.kept(); }
 
-    // The id of the rule with `oldId` and `name` (the old bytes; empty for a list without
-    // names, or a NULL name).
+    // The id of the rule with `oldId` and `name` (the old bytes; empty for a NULL name, or
+    // for every rule of a list without names).
     std::int64_t IdFor(std::int64_t oldId, const std::string& name, bool hasName) {
-        if (auto known = plan_->IdOf(oldId)) return *known;
+        if (auto known = plan_.IdOf(oldId)) return *known;
         std::string utf8 = text::ToUtf8(name);
         if (utf8.empty()) utf8 = name;
-        std::optional<std::int64_t> id = plan_->Given(utf8);
+        std::optional<std::int64_t> id = plan_.Given(utf8);
         // The stored name may be the old bytes or their UTF-8 form.
         if (!id && hasName) id = names_.Find(utf8, name);
-        if (!id) id = plan_->FirstFreeFrom(oldId);
-        plan_->Take(*id);
-        plan_->Give(utf8, *id);
-        plan_->Map(oldId, *id);
+        if (!id) id = plan_.FirstFreeFrom(oldId);
+        plan_.Take(*id);
+        plan_.Give(utf8, *id);
+        plan_.Map(oldId, *id);
         return *id;
     }
 
-    std::optional<std::int64_t> IdOf(std::int64_t oldId) { return plan_->IdOf(oldId); }
+    std::optional<std::int64_t> IdOf(std::int64_t oldId) { return plan_.IdOf(oldId); }
 
 private:
-    std::shared_ptr<Plan> plan_;
-    TargetNames<Plan> names_;
+    IdStore plan_;
+    TargetNames names_;
 };
 
 // The old list's column that names a rule: the one the step copies into the name column.
@@ -306,60 +368,30 @@ std::optional<std::int64_t> CanonicalInteger(const std::string& text) {
     return value;
 }
 
-// The row converter under "id" lives only for one Migrate. It plans each rule as the copy
-// reads it, where the plan needs nothing of the target; otherwise every rule is planned
-// before the copy (from the old list, read on its own) and the converter only looks ids up.
-template <typename Plan>
-class IdConverter {
-public:
-    IdConverter(BlockListCopy& step, sqlite::CppSQLite3DB& target, std::shared_ptr<Plan> plan)
-        : step_(step), planner_(std::make_shared<RulePlanner<Plan>>(std::move(plan), target, step)) {
-        const std::string nameColumn = OldNameColumn(step);
-        const bool planAsRead = planner_->PlansWithoutTheTarget();
-        if (!planAsRead) PlanFirst(nameColumn);
-        step.rowConverters["id"] = {nameColumn, [planner = planner_, planAsRead](const std::string& old,
-                                                                                   const std::string& name) {
-                                        const auto oldId = CanonicalInteger(old);
-                                        if (!oldId) return old;
-                                        if (planAsRead) return std::to_string(planner->IdFor(*oldId, name, true));
-                                        const auto id = planner->IdOf(*oldId);
-                                        return id ? std::to_string(*id) : old;
-                                    }};
-    }
-    ~IdConverter() { step_.rowConverters.erase("id"); }
-    IdConverter(const IdConverter&) = delete;
-    IdConverter& operator=(const IdConverter&) = delete;
-
-private:
-    void PlanFirst(const std::string& nameColumn) {
-        sqlite::CppSQLite3DB source;
-        migration::OpenSourceWithTable(source, step_.dbPaths.first, step_.tables.first);
-        const std::string from =
-            " FROM " + step_.tables.first + (step_.where.empty() ? std::string() : " WHERE " + step_.where);
-        std::string idColumn;
-        bool hasName = false;
-        {
-            auto columns = source.query(("SELECT *" + from + " LIMIT 0;").c_str());
-            for (int i = 0; i < columns.columnCount(); ++i) {
-                const std::string column = columns.columnName(i);
-                if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = column;
-                if (text::EqualsIgnoringAsciiCase(column, nameColumn)) hasName = true;
-            }
-        }
-        if (idColumn.empty()) return;
-        const std::string select = "SELECT " + migration::QuoteIdentifier(idColumn) +
-                                   (hasName ? ", " + migration::QuoteIdentifier(nameColumn) : std::string()) + from +
-                                   ";";
-        for (auto q = source.query(select.c_str()); !q.atEnd(); q.next()) {
-            if (q.columnType(0) != SQLITE_INTEGER) continue;
-            const char* name = hasName ? q.text(1) : nullptr;
-            planner_->IdFor(q.int64Value(0), name ? name : "", hasName);
+// Plans every rule before the copy, from the old list read on its own.
+void PlanFirst(RulePlanner& planner, const BlockListCopy& step, const std::string& nameColumn) {
+    sqlite::CppSQLite3DB source;
+    migration::OpenSourceWithTable(source, step.dbPaths.first, step.tables.first);
+    const std::string from = " FROM " + step.tables.first + (step.where.empty() ? std::string() : " WHERE " + step.where);
+    std::string idColumn;
+    bool hasName = false;
+    {
+        auto columns = source.query(("SELECT *" + from + " LIMIT 0;").c_str());
+        for (int i = 0; i < columns.columnCount(); ++i) {
+            const std::string column = columns.columnName(i);
+            if (text::EqualsIgnoringAsciiCase(column, "id")) idColumn = column;
+            if (text::EqualsIgnoringAsciiCase(column, nameColumn)) hasName = true;
         }
     }
-
-    BlockListCopy& step_;
-    std::shared_ptr<RulePlanner<Plan>> planner_;
-};
+    if (idColumn.empty()) return;
+    const std::string select = "SELECT " + migration::QuoteIdentifier(idColumn) +
+                               (hasName ? ", " + migration::QuoteIdentifier(nameColumn) : std::string()) + from + ";";
+    for (auto q = source.query(select.c_str()); !q.atEnd(); q.next()) {
+        if (q.columnType(0) != SQLITE_INTEGER) continue;
+        const char* name = hasName ? q.text(1) : nullptr;
+        planner.IdFor(q.int64Value(0), name ? name : "", hasName);
+    }
+}
 
 }  // namespace
 
@@ -369,25 +401,29 @@ BlockListCopy::BlockListCopy(std::string name, migration::TextPair dbPaths, migr
       nameColumn(std::move(nameColumn)) {}
 
 std::uint32_t BlockListCopy::Migrate() {
-    // The old side is checked first, as every step does.
-    std::int64_t rows = 0;
-    {
-        sqlite::CppSQLite3DB source;
-        migration::OpenSourceWithTable(source, dbPaths.first, tables.first);
-        rows = source.scalar(("SELECT count(*) FROM " + migration::QuoteIdentifier(tables.first) + ";").c_str());
-    }
-    // Kept open for the copy: a target that compares names otherwise than byte for byte is
-    // asked about them.
-    sqlite::CppSQLite3DB target;
-    migration::OpenWithTable(target, dbPaths.second, tables.second);
-    if (!KeyedByIntegerId(target, tables.second)) return DBMigrTable::Migrate();
-    rows += target.scalar(("SELECT count(*) FROM " + migration::QuoteIdentifier(tables.second) + ";").c_str());
-    if (rows > kLongList) {
-        IdConverter<IdPlan> converter(*this, target, std::make_shared<IdPlan>());
-        return DBMigrTable::Migrate();
-    }
-    IdConverter<MemoryIdPlan> converter(*this, target, std::make_shared<MemoryIdPlan>());
+    // The row converter under "id" (BeforeCopy) lives only for one Migrate.
+    struct Forget {
+        BlockListCopy& step;
+        ~Forget() { step.rowConverters.erase("id"); }
+    } forget{*this};
     return DBMigrTable::Migrate();
+}
+
+// The converter plans each rule as the copy reads it, where the plan needs nothing of the
+// target; otherwise every rule is planned first and the converter only looks ids up.
+void BlockListCopy::BeforeCopy(sqlite::CppSQLite3DB& target) {
+    if (!KeyedByIntegerId(target, tables.second)) return;
+    auto planner = std::make_shared<RulePlanner>(target, *this);
+    const std::string nameColumn = OldNameColumn(*this);
+    const bool planAsRead = planner->PlansWithoutTheTarget();
+    if (!planAsRead) PlanFirst(*planner, *this, nameColumn);
+    rowConverters["id"] = {nameColumn, [planner, planAsRead](const std::string& old, const std::string& name) {
+                               const auto oldId = CanonicalInteger(old);
+                               if (!oldId) return old;
+                               if (planAsRead) return std::to_string(planner->IdFor(*oldId, name, true));
+                               const auto id = planner->IdOf(*oldId);
+                               return id ? std::to_string(*id) : old;
+                           }};
 }
 
 }  // namespace plan

@@ -28,6 +28,9 @@ public:
     std::vector<std::string> RowIdentity() const override { return {nameColumn}; }
 
     std::string nameColumn;
+
+protected:
+    void BeforeCopy(sqlite::CppSQLite3DB& target) override;
 };
 
 }  // namespace plan
