@@ -93,14 +93,16 @@ std::uint32_t DBMigrTable::Migrate() {
         throw;
     }
 
-    const NoCaseSet targetColumns = TableColumns(target, tables.second);
+    const NoCaseMap<ColumnEntry> catalogue = TableCatalogue(target, tables.second);
+    NoCaseSet targetColumns;
+    for (const auto& [column, entry] : catalogue) targetColumns.insert(column);
     if (targetColumns.empty()) {
         openSource();
         throw MigrationError("table[" + tables.second + "] has no fields.");
     }
 
     BeforeCopy(target);
-    if (const auto copied = CopyTableInSql(*this, target, targetColumns)) {
+    if (const auto copied = CopyTableInSql(*this, target, catalogue)) {
         logging::info("processed {} records.", *copied);
         return *copied;
     }

@@ -90,15 +90,25 @@ std::string FailureReason(std::exception_ptr failure) {
 }
 
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {
+    NoCaseSet columns;
+    for (auto& [name, entry] : TableCatalogue(db, table)) columns.insert(name);
+    return columns;
+}
+
+NoCaseMap<ColumnEntry> TableCatalogue(sqlite::CppSQLite3DB& db, const std::string& table) {
     // The name goes in as a quoted literal: a bracketed name cannot hold a ']'.
     SqlText sql{sqlite3_mprintf("PRAGMA table_info('%q')", table.c_str())};
-    NoCaseSet columns;
+    NoCaseMap<ColumnEntry> columns;
     if (!sql.text) return columns;
     try {
         sqlite::CppSQLite3Query query = db.query(sql.text);
         if (query.atEnd()) return columns;
         const int nameColumn = query.columnIndex("name");
-        for (; !query.atEnd(); query.next()) columns.insert(query.textOr(nameColumn, ""));
+        const int typeColumn = query.columnIndex("type");
+        const int defaultColumn = query.columnIndex("dflt_value");
+        for (; !query.atEnd(); query.next())
+            columns.emplace(query.textOr(nameColumn, ""),
+                            ColumnEntry{query.textOr(typeColumn, ""), query.textOr(defaultColumn, "NULL")});
     } catch (const sqlite::CppSQLite3Exception& e) {
         logging::warn("{}", e.message());
         columns.clear();

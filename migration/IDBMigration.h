@@ -126,4 +126,13 @@ void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std:
 // warning and gives an empty set.
 NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table);
 
+// What the catalogue says of a column: its declared type and its default as SQL text
+// ("NULL" without one).
+struct ColumnEntry {
+    std::string type;
+    std::string dflt;
+};
+// TableColumns with each column's entry, from the same one query.
+NoCaseMap<ColumnEntry> TableCatalogue(sqlite::CppSQLite3DB& db, const std::string& table);
+
 }  // namespace migration

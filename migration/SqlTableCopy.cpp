@@ -56,26 +56,6 @@ std::string ReadOnlyUri(std::string_view utf8Path) {
     return uri + "?mode=ro";
 }
 
-// What the catalogue says of a target column.
-struct TargetCatalogue {
-    std::string dflt;  // the default as SQL text, "NULL" without one
-    bool integer;      // INTEGER affinity: a value's text that is an integer is stored as one
-};
-
-NoCaseMap<TargetCatalogue> TargetCatalogues(sqlite3* db, const std::string& table) {
-    NoCaseMap<TargetCatalogue> columns;
-    const Statement info = Prepare(db, "PRAGMA main.table_info('" + EscapeLiteral(table) + "')");
-    while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 4));
-        // SQLite's first rule of affinity: a declared type that holds "INT".
-        const bool integer = type && text::LowerAscii(type).find("int") != std::string::npos;
-        if (name) columns.emplace(name, TargetCatalogue{value ? value : "NULL", integer});
-    }
-    return columns;
-}
-
 // The result column names of `sql`, or nothing when it does not compile.
 std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::string& sql) {
     const Statement statement = Prepare(db, sql);
@@ -88,13 +68,11 @@ std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::st
     return names;
 }
 
-// True when the attached old database holds a table named `table` (ignoring ASCII case).
+// True when the attached old database holds a table (not a view) named `table`, ignoring
+// ASCII case: a lookup in the schema SQLite has read, without a query.
 bool OldTableExists(sqlite3* db, const std::string& table) {
-    const Statement query = Prepare(db, std::string("SELECT count(*) FROM ") + kOldSchema +
-                                            ".sqlite_master WHERE type='table' AND upper(name)=upper(?)");
-    if (!query) return false;
-    sqlite3_bind_text(query.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
+    return sqlite3_table_column_metadata(db, kOldSchema, table.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK;
 }
 
 // Every table and view name of the attached old database: a row filter that names one of
@@ -220,7 +198,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 struct TargetColumn {
     std::string quoted;
     std::string dflt;                     // the column's default as SQL, in parentheses
-    bool integer;                         // of INTEGER affinity
+    bool integer;                         // of INTEGER affinity: an integer's text is stored as one
     std::size_t value;                    // index into CopyColumns::used
     std::optional<std::size_t> fallback;  // index into CopyColumns::used
 };
@@ -240,22 +218,23 @@ struct CopyColumns {
 };
 
 // The step's renames, drops and fallbacks as target columns; nothing when SQL cannot say
-// them as the row loop does (two source columns on one target column, a target column
-// without a catalogue entry, a fallback column the source lacks, on which the loop raises).
+// them as the row loop does (two source columns on one target column, a fallback column the
+// source lacks, on which the loop raises).
 std::optional<CopyColumns> PlanColumns(const DBMigrTable& step, const std::vector<std::string>& sourceColumns,
-                                       const NoCaseSet& targetColumns, const NoCaseMap<TargetCatalogue>& catalogue) {
+                                       const NoCaseMap<ColumnEntry>& catalogue) {
     const NoCaseSet sourceNames(sourceColumns.begin(), sourceColumns.end());
     CopyColumns plan;
     NoCaseSet usedTargets;
     for (const std::string& source : sourceColumns) {
         auto renamed = step.fieldMap.find(source);
         const std::string& targetName = renamed != step.fieldMap.end() ? renamed->second : source;
-        if (targetName.empty() || !targetColumns.contains(targetName)) continue;
+        auto known = targetName.empty() ? catalogue.end() : catalogue.find(targetName);
+        if (known == catalogue.end()) continue;
         if (!usedTargets.insert(targetName).second) return std::nullopt;
-        auto known = catalogue.find(targetName);
-        if (known == catalogue.end()) return std::nullopt;
-        TargetColumn target{QuoteIdentifier(targetName), "(" + known->second.dflt + ")", known->second.integer,
-                            plan.Use(source), std::nullopt};
+        // SQLite's first rule of affinity: a declared type that holds "INT".
+        const bool integer = text::LowerAscii(known->second.type).find("int") != std::string::npos;
+        TargetColumn target{QuoteIdentifier(targetName), "(" + known->second.dflt + ")", integer, plan.Use(source),
+                            std::nullopt};
         if (auto fallback = step.fallbackMap.find(source); fallback != step.fallbackMap.end()) {
             if (!sourceNames.contains(fallback->second)) return std::nullopt;
             target.fallback = plan.Use(fallback->second);
@@ -416,7 +395,7 @@ std::optional<RowCheck> PlanRowCheck(sqlite3* db, const std::string& from, const
 void SetTextRuleWay(TextRuleWay way) { textRuleWay = way; }
 
 std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite3DB& target,
-                                            const NoCaseSet& targetColumns) {
+                                            const NoCaseMap<ColumnEntry>& catalogue) {
     if (!IDBMigration::SqlCopy() || !sqlite3_compileoption_used("USE_URI")) return std::nullopt;
     const std::string sourcePath = text::ToUtf8(step.dbPaths.first);
     // One file on both sides would be locked against itself through two attachments.
@@ -446,7 +425,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(step.tables.first);
     const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
     if (!sourceColumns) return std::nullopt;
-    auto plan = PlanColumns(step, *sourceColumns, targetColumns, TargetCatalogues(db, step.tables.second));
+    auto plan = PlanColumns(step, *sourceColumns, catalogue);
     if (!plan) return std::nullopt;
     // A row converter's other column is read as well; a source without it is the row loop's.
     std::vector<std::pair<std::size_t, std::size_t>> rowConverted;  // (value, other value)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "migration/IDBMigration.h"
 #include "migration/NoCase.h"
 
 namespace sqlite {
@@ -32,10 +33,10 @@ enum class TextRuleWay { Sampled, RowCheckEverywhere, EveryValueEverywhere };
 void SetTextRuleWay(TextRuleWay way);
 
 // Copies `step`'s rows into `target` (open on the step's target database, whose table has
-// `targetColumns`) and fills step.rowCounts. Nothing, and nothing written, when the step's
+// the columns of `catalogue`) and fills step.rowCounts. Nothing, and nothing written, when the step's
 // rules cannot be said in SQL or the statement failed: the row loop then writes the rows,
 // or fails on the same row, as it always does.
 std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite3DB& target,
-                                            const NoCaseSet& targetColumns);
+                                            const NoCaseMap<ColumnEntry>& catalogue);
 
 }  // namespace migration
