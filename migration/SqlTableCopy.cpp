@@ -56,18 +56,6 @@ std::string ReadOnlyUri(std::string_view utf8Path) {
     return uri + "?mode=ro";
 }
 
-// The result column names of `sql`, or nothing when it does not compile.
-std::optional<std::vector<std::string>> ResultColumns(sqlite3* db, const std::string& sql) {
-    const Statement statement = Prepare(db, sql);
-    if (!statement) return std::nullopt;
-    std::vector<std::string> names;
-    for (int i = 0; i < sqlite3_column_count(statement.get()); ++i) {
-        const char* name = sqlite3_column_name(statement.get(), i);
-        names.emplace_back(name ? name : "");
-    }
-    return names;
-}
-
 // True when the attached old database holds a table (not a view) named `table`, ignoring
 // ASCII case: a lookup in the schema SQLite has read, without a query.
 bool OldTableExists(sqlite3* db, const std::string& table) {
@@ -90,42 +78,59 @@ std::vector<std::string> OldTableNames(sqlite3* db) {
 }
 
 // A name for the old table's own rowid that none of its columns shadows; nothing for a
-// table without one (WITHOUT ROWID), or whose columns take all three names.
-std::optional<std::string> RowidName(sqlite3* db, const std::string& from, const std::vector<std::string>& columns) {
+// table without one (WITHOUT ROWID), or whose columns take all three names. A name that is
+// no column reaches the rowid where the table has one, as the schema lookup says.
+std::optional<std::string> RowidName(sqlite3* db, const std::string& table, const std::vector<std::string>& columns) {
     for (const char* name : {"rowid", "_rowid_", "oid"}) {
         const bool shadowed = std::any_of(columns.begin(), columns.end(), [&](const std::string& column) {
             return text::EqualsIgnoringAsciiCase(column, name);
         });
         if (shadowed) continue;
-        if (Prepare(db, std::string("SELECT ") + name + " FROM " + from)) return name;
+        if (sqlite3_table_column_metadata(db, kOldSchema, table.c_str(), name, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK)
+            return name;
         return std::nullopt;
     }
     return std::nullopt;
 }
 
-// The old table's column that is its rowid (one INTEGER PRIMARY KEY column that SQLite keeps
-// as the rowid rather than in an index of its own): it only ever holds an integer.
-std::optional<std::string> RowidColumn(sqlite3* db, const std::string& table) {
+// The old table's columns as SELECT * gives them, in order, and the one that is its rowid
+// (one INTEGER PRIMARY KEY column that SQLite keeps as the rowid rather than in an index of
+// its own): it only ever holds an integer.
+struct OldColumns {
+    std::vector<std::string> names;
+    std::optional<std::string> rowidColumn;
+};
+
+std::optional<OldColumns> ReadOldColumns(sqlite3* db, const std::string& table) {
     const std::string literal = "'" + EscapeLiteral(table) + "'";
+    OldColumns columns;
     std::optional<std::string> key;
     int keys = 0;
-    const Statement info = Prepare(db, std::string("PRAGMA ") + kOldSchema + ".table_info(" + literal + ")");
-    while (info && sqlite3_step(info.get()) == SQLITE_ROW) {
-        if (sqlite3_column_int(info.get(), 5) <= 0) continue;
-        ++keys;
+    // table_xinfo, not table_info: generated columns are in SELECT * as well; a virtual
+    // table's hidden ones (hidden=1) are not.
+    const Statement info = Prepare(db, std::string("PRAGMA ") + kOldSchema + ".table_xinfo(" + literal + ")");
+    if (!info) return std::nullopt;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
         const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+        if (sqlite3_column_int(info.get(), 6) == 1) continue;
+        columns.names.emplace_back(name ? name : "");
+        if (sqlite3_column_int(info.get(), 5) <= 0) continue;
+        ++keys;
         if (name && type && text::EqualsIgnoringAsciiCase(type, "INTEGER")) key = name;
     }
-    if (!info || keys != 1 || !key) return std::nullopt;
+    if (columns.names.empty()) return std::nullopt;
+    if (keys != 1 || !key) return columns;
     // A key kept in an index (WITHOUT ROWID, or INTEGER PRIMARY KEY DESC) is not the rowid.
     const Statement indexes = Prepare(db, std::string("PRAGMA ") + kOldSchema + ".index_list(" + literal + ")");
-    if (!indexes) return std::nullopt;
+    if (!indexes) return columns;
     while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
         const auto* origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), 3));
-        if (origin && std::string_view(origin) == "pk") return std::nullopt;
+        if (origin && std::string_view(origin) == "pk") return columns;
     }
-    return key;
+    columns.rowidColumn = key;
+    return columns;
 }
 
 TextRuleWay textRuleWay = TextRuleWay::Sampled;
@@ -340,8 +345,7 @@ private:
 };
 
 // The index in `used` of the old table's rowid column, when the copy reads it.
-std::optional<std::size_t> RowidColumnOf(sqlite3* db, const std::string& table, const std::vector<std::string>& used) {
-    const auto column = RowidColumn(db, table);
+std::optional<std::size_t> RowidColumnOf(const std::optional<std::string>& column, const std::vector<std::string>& used) {
     if (!column) return std::nullopt;
     for (std::size_t i = 0; i < used.size(); ++i)
         if (text::EqualsIgnoringAsciiCase(used[i], *column)) return i;
@@ -361,14 +365,15 @@ struct RowCheck {
 // fv_row gets the checked values. The second statement reads the row again by its rowid
 // where that makes fv_row's values fewer; else (or for a table without a rowid) it takes
 // every value from fv_row. Nothing when the second statement does not compile.
-std::optional<RowCheck> PlanRowCheck(sqlite3* db, const std::string& from, const std::vector<std::string>& sourceColumns,
+std::optional<RowCheck> PlanRowCheck(sqlite3* db, const std::string& table, const std::string& from,
+                                     const std::vector<std::string>& sourceColumns,
                                      const CopyColumns& plan, const CopyText& copyText, const std::string& into,
                                      const std::vector<bool>& checked) {
     RowCheck check;
     const auto checkedCount = static_cast<std::size_t>(std::count(checked.begin(), checked.end(), true));
     if (checkedCount == 0) return check;
     std::string arguments;
-    const auto rowid = checkedCount + 1 < plan.used.size() ? RowidName(db, from, sourceColumns) : std::nullopt;
+    const auto rowid = checkedCount + 1 < plan.used.size() ? RowidName(db, table, sourceColumns) : std::nullopt;
     if (rowid) {
         check.writer = Prepare(db, into + " SELECT " + copyText.RereadValues() + " FROM " + from + " WHERE " + *rowid + "=?1;");
         arguments = *rowid;
@@ -423,16 +428,17 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     // Only a table, as the row loop's check of the old side demands.
     if (!OldTableExists(db, step.tables.first)) return std::nullopt;
     const std::string from = std::string(kOldSchema) + "." + QuoteIdentifier(step.tables.first);
-    const auto sourceColumns = ResultColumns(db, "SELECT * FROM " + from);
-    if (!sourceColumns) return std::nullopt;
-    auto plan = PlanColumns(step, *sourceColumns, catalogue);
+    const auto old = ReadOldColumns(db, step.tables.first);
+    if (!old) return std::nullopt;
+    const std::vector<std::string>& sourceColumns = old->names;
+    auto plan = PlanColumns(step, sourceColumns, catalogue);
     if (!plan) return std::nullopt;
     // A row converter's other column is read as well; a source without it is the row loop's.
     std::vector<std::pair<std::size_t, std::size_t>> rowConverted;  // (value, other value)
     for (std::size_t i = 0, values = plan->used.size(); i < values; ++i) {
         auto row = step.rowConverters.find(plan->used[i]);
         if (row == step.rowConverters.end() || step.converters.contains(plan->used[i])) continue;
-        const bool present = std::any_of(sourceColumns->begin(), sourceColumns->end(), [&](const std::string& column) {
+        const bool present = std::any_of(sourceColumns.begin(), sourceColumns.end(), [&](const std::string& column) {
             return text::EqualsIgnoringAsciiCase(column, row->second.otherColumn);
         });
         if (!present) return std::nullopt;
@@ -468,7 +474,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     }
     for (const auto& [value, other] : rowConverted) converted[value].other = other;
     // The rowid column holds only integers: nothing to check, and a row always has a value.
-    const std::optional<std::size_t> rowidColumn = RowidColumnOf(db, step.tables.first, plan->used);
+    const std::optional<std::size_t> rowidColumn = RowidColumnOf(old->rowidColumn, plan->used);
     if (rowidColumn && rules[*rowidColumn] == ValueRule::RowCheck) rules[*rowidColumn] = ValueRule::AsItStands;
     std::vector<bool> checked(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) checked[i] = rules[i] == ValueRule::RowCheck;
@@ -479,7 +485,7 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
     ConverterFunction convert(rule, std::move(converters));
     convert.Register(db);
     const std::string into = "REPLACE INTO main." + QuoteIdentifier(step.tables.second) + " (" + copyText.TargetList() + ")";
-    auto rowCheck = PlanRowCheck(db, from, *sourceColumns, *plan, copyText, into, checked);
+    auto rowCheck = PlanRowCheck(db, step.tables.first, from, sourceColumns, *plan, copyText, into, checked);
     if (!rowCheck) return std::nullopt;
     RowRule rowRule(rowCheck->writer.get(), std::move(rowCheck->checkedArguments), rowCheck->boundArguments);
     if (rowCheck->writer) rowRule.Register(db);
