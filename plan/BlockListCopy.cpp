@@ -89,8 +89,10 @@ public:
     }
 
 private:
-    // Names and map nodes come from one arena, given back all at once when the plan goes:
-    // thousands of small allocations and frees otherwise cost more than the planning.
+    // Names and map nodes come from one pool, given back all at once when the plan goes:
+    // thousands of small allocations and frees otherwise cost more than the planning. A pool
+    // rather than an arena that only grows: what a map lets go of as it grows is used again,
+    // so the plan touches fewer fresh pages (each costs a page fault).
     struct NameHash {
         using is_transparent = void;  // looked up by string_view, without a copy of the name
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
@@ -104,7 +106,7 @@ private:
         return at != map.end() ? std::optional<std::int64_t>(at->second) : std::nullopt;
     }
 
-    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unsynchronized_pool_resource arena_;
     Ids runs_{&arena_};  // a taken id -> RunEnd
     std::vector<std::int64_t> walked_;
     Names targetNames_{&arena_}, given_{&arena_};
