@@ -117,6 +117,28 @@ TEST_F(BlockLists, IdsAreTheSameEveryWayAndAfterAFailingRule) {
     EXPECT_EQ(results.at(1), results.at(0));
 }
 
+// A rule whose old id is no integer (possible where the old id column is not the rowid) is
+// no other rule's: the step fails at its row, visibly, instead of writing it over the rule
+// whose id its leading digits spell.
+TEST_F(BlockLists, AnOldIdThatIsNoIntegerTakesNoOtherRulesId) {
+    oldSecurity.Exec(
+        "DROP TABLE tDriverStopBlack;"
+        "CREATE TABLE tDriverStopBlack(id INTEGER, drivername TEXT, md5 TEXT, fromwhere INTEGER, updatetime INTEGER);"
+        "INSERT INTO tDriverStopBlack VALUES(1, 'x.sys', NULL, 0, 500), (1.5, 'w.sys', NULL, 0, 600);");
+    newSecurity.Exec(
+        "CREATE TABLE tDriverStopBlack(id INTEGER PRIMARY KEY, drivername TEXT, md5 TEXT, fromwhere INTEGER DEFAULT 0,"
+        " updatetime INTEGER, memo TEXT);");
+    OpenPlan();
+    ASSERT_TRUE(plan.Init());
+    for (const bool sql : {true, false}) {
+        migration::IDBMigration::SetSqlCopy(sql);
+        newSecurity.Exec("DELETE FROM tDriverStopBlack;");
+        EXPECT_ANY_THROW(plan.steps().at(36)->Migrate()) << (sql ? "in SQL" : "row by row");
+        EXPECT_EQ(newSecurity.Select("SELECT id, drivername FROM tDriverStopBlack"), Rows{"1|x.sys"});
+    }
+    migration::IDBMigration::SetSqlCopy(true);
+}
+
 // A target that compares names ignoring case finds its rule under another spelling, as
 // SQLite itself would; many old ids meeting taken ones each move to the next free id.
 TEST_F(BlockLists, NamesMatchAsTheTargetComparesThemAndIdsRunOnPastTakenOnes) {
