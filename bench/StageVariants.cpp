@@ -165,10 +165,6 @@ void RunStep(std::size_t index, IDBMigration& step) {
     const Stopwatch time;
     try {
         rows = step.Migrate();
-    } catch (const std::exception&) {
-        ok = false;
-    } catch (const sqlite::CppSQLite3Exception&) {
-        ok = false;
     } catch (...) {
         ok = false;
     }

@@ -2,14 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
-#include <cstdint>
 #include <exception>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "migration/TextRule.h"
+#include "text/Ascii.h"
 
 namespace migration {
 
@@ -46,11 +44,8 @@ void ConverterFunction::Convert(sqlite3_context* context, int argc, sqlite3_valu
             return;
         }
         if (entry.integerResult) {
-            std::int64_t integer = 0;
-            const char* end = converted.data() + converted.size();
-            const auto [stop, error] = std::from_chars(converted.data(), end, integer);
-            if (error == std::errc() && stop == end && std::to_string(integer) == converted) {
-                sqlite3_result_int64(context, integer);
+            if (const auto integer = text::CanonicalInteger(converted)) {
+                sqlite3_result_int64(context, *integer);
                 return;
             }
         }

@@ -5,27 +5,15 @@
 #include <utility>
 
 #include "log/Log.h"
-#include "text/Ascii.h"
 #include "text/Cp936Table.h"
 #include "text/Encoding.h"
 
 namespace migration {
 
-namespace {
-
-// ASCII or UTF-8: an ASCII start is whole characters, so UTF-8 is judged from the first
-// other byte on.
-bool IsAsciiOrUtf8(std::string_view bytes) {
-    const std::size_t first = text::FirstNonAscii(bytes);
-    return first == bytes.size() || text::LooksLikeUtf8(bytes.substr(first));
-}
-
-}  // namespace
-
 TextRule::TextRule(std::string table) : table_(std::move(table)) {}
 
 std::string_view TextRule::Apply(std::string_view value, std::string_view column, std::string& buffer) {
-    if (IsAsciiOrUtf8(value)) return value;
+    if (text::IsAsciiOrUtf8(value)) return value;
     buffer = text::ToUtf8(value);
     if (!buffer.empty()) return buffer;
     ++kept_[std::string(column)];
@@ -44,7 +32,7 @@ bool TextRule::PassesUnchanged(sqlite3_value* value) {
         case SQLITE_TEXT: {
             const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
             const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-            return IsAsciiOrUtf8(text);
+            return text::IsAsciiOrUtf8(text);
         }
         default:
             return true;
@@ -81,7 +69,7 @@ void TextRule::TextFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
     const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
-    if (IsAsciiOrUtf8(text)) {
+    if (text::IsAsciiOrUtf8(text)) {
         sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         return;
     }

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -11,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -362,14 +360,6 @@ std::string OldNameColumn(const BlockListCopy& step) {
     return step.nameColumn;
 }
 
-// An id as SQLite writes an integer: the ids a rule can have. Anything else is no rule's.
-std::optional<std::int64_t> CanonicalInteger(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text) return std::nullopt;
-    return value;
-}
-
 // Plans every rule before the copy, from the old list read on its own.
 void PlanFirst(RulePlanner& planner, const BlockListCopy& step, const std::string& nameColumn) {
     sqlite::CppSQLite3DB source;
@@ -420,7 +410,8 @@ void BlockListCopy::BeforeCopy(sqlite::CppSQLite3DB& target) {
     const bool planAsRead = planner->PlansWithoutTheTarget();
     if (!planAsRead) PlanFirst(*planner, *this, nameColumn);
     rowConverters["id"] = {nameColumn, [planner, planAsRead](const std::string& old, const std::string& name) {
-                               const auto oldId = CanonicalInteger(old);
+                               // Only an integer is a rule's id; anything else is no rule's.
+                               const auto oldId = text::CanonicalInteger(old);
                                if (!oldId) return old;
                                if (planAsRead) return std::to_string(planner->IdFor(*oldId, name, true));
                                const auto id = planner->IdOf(*oldId);

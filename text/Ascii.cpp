@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <string>
+#include <system_error>
 #include <cwctype>
 
 namespace text {
@@ -53,6 +56,15 @@ std::wstring_view Trim(std::wstring_view s) {
     while (!s.empty() && std::iswspace(s.front())) s.remove_prefix(1);
     while (!s.empty() && std::iswspace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+std::optional<std::int64_t> CanonicalInteger(std::string_view text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    // from_chars takes leading zeros and "-0"; writing the value again tells them apart.
+    if (error != std::errc() || stop != end || std::to_string(value) != text) return std::nullopt;
+    return value;
 }
 
 }  // namespace text

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,10 @@ inline std::size_t FirstNonAscii(std::string_view bytes) {
 
 // True when every byte is below 0x80 (the empty text included).
 inline bool IsAscii(std::string_view bytes) { return FirstNonAscii(bytes) == bytes.size(); }
+
+// The integer whose text `text` is, written as SQLite writes an integer (digits, a minus
+// before a negative one, no leading zero, nothing else); nothing for any other text.
+std::optional<std::int64_t> CanonicalInteger(std::string_view text);
 
 // Without leading and trailing white space (the C library's rule: blank, tab, line ends).
 std::string_view Trim(std::string_view s);

@@ -169,8 +169,14 @@ std::wstring ToWide(std::string_view either) {
     return LooksLikeUtf8(either) ? Utf8ToWide(either) : AnsiToWide(either);
 }
 
+bool IsAsciiOrUtf8(std::string_view bytes) {
+    // An ASCII start is whole characters, so UTF-8 is judged from the first other byte on.
+    const std::size_t first = FirstNonAscii(bytes);
+    return first == bytes.size() || LooksLikeUtf8(bytes.substr(first));
+}
+
 std::string ToUtf8(std::string_view either) {
-    if (IsAscii(either) || LooksLikeUtf8(either)) return std::string(either);
+    if (IsAsciiOrUtf8(either)) return std::string(either);
     // Straight from code page 936 to UTF-8: no wide string between them.
     std::string out;
     if (!cp936::AppendUtf8(either, out)) return {};

@@ -14,6 +14,8 @@ namespace text {
 // True when the bytes form complete UTF-8 sequences and at least one byte is non-ASCII.
 // Pure ASCII is deliberately "not UTF-8": it then takes the GBK path, which keeps it as is.
 bool LooksLikeUtf8(std::string_view bytes);
+// True when the bytes are ASCII or UTF-8: what ToUtf8 gives back as it is.
+bool IsAsciiOrUtf8(std::string_view bytes);
 
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);

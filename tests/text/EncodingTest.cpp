@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "text/Ascii.h"
@@ -24,6 +26,21 @@ TEST(Ascii, TestFindsAHighByteAnywhere) {
     }
     EXPECT_TRUE(text::IsAscii("0123456789abcdef~"));
     EXPECT_FALSE(text::IsAscii("0123456789abcde\x80"));
+}
+
+// Only the text SQLite writes for an integer is one: a leading zero, a sign, a fraction,
+// blanks or a value out of range make it text.
+TEST(Ascii, CanonicalIntegerIsTheTextSqliteWritesForAnInteger) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"0", 0},          {"42", 42},     {"-7", -7},   {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN}, {"", {}},   {"007", {}},  {"-0", {}},
+        {"+1", {}},        {"1.5", {}},    {" 1", {}},   {"1 ", {}},   {"9223372036854775808", {}},
+        {"1abc", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::CanonicalInteger(c.text), c.expected) << c.text;
 }
 
 const std::string kGbkDefault = "\xC4\xAC\xC8\xCF\xC5\xE4\xD6\xC3";   // 默认配置 in GBK
