@@ -4,6 +4,7 @@
 // All functions are pure and thread-safe.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,13 @@ bool StartsWithIgnoringAsciiCase(std::wstring_view s, std::wstring_view prefix);
 // Where the first byte of 0x80 or above is; the size when there is none. Inline: it runs on
 // every old text value a copy reads.
 inline std::size_t FirstNonAscii(std::string_view bytes) {
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    // Which of eight bytes, in memory order, is the first whose high bit is among `high`.
+    auto firstOf = [](std::uint64_t high) -> std::size_t {
+        if constexpr (std::endian::native == std::endian::little) return std::countr_zero(high) / 8;
+        else return std::countl_zero(high) / 8;
+    };
     const char* p = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t i = 0;
@@ -40,13 +47,14 @@ inline std::size_t FirstNonAscii(std::string_view bytes) {
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & kHigh) break;
+        if (const std::uint64_t high = word & kHigh) return i + firstOf(high);
     }
     if (i == size) return size;
-    if (i + 8 > size && size >= 8) {
+    if (size >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p + size - 8, 8);
-        if (!(word & kHigh)) return size;
+        const std::uint64_t high = word & kHigh;
+        return high ? size - 8 + firstOf(high) : size;
     }
     for (; i < size; ++i)
         if (static_cast<unsigned char>(p[i]) & 0x80) return i;
