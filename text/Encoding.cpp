@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/Ascii.h"
@@ -71,27 +74,76 @@ std::string WideToBytes(std::wstring_view w) {
     return s;
 }
 
+
+// How many continuation bytes a byte of 0x80 or above starts, by the byte less 0x80; 0 for a
+// continuation byte, which starts none. The old data's test is lenient and stays so: 0xF8 and
+// up start four, but for 0xFC and 0xFD, which start five.
+constexpr std::array<std::uint8_t, 128> kContinuations = [] {
+    std::array<std::uint8_t, 128> n{};
+    for (unsigned b = 0xC0; b <= 0xFF; ++b)
+        n[b - 0x80] = b <= 0xDF ? 1 : b <= 0xEF ? 2 : b <= 0xF7 ? 3 : b == 0xFC || b == 0xFD ? 5 : 4;
+    return n;
+}();
+
+constexpr bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Eight bytes as they lie in memory, whatever the byte order: patterns to hold loads against.
+constexpr std::uint64_t InMemory(std::array<unsigned char, 8> bytes) { return std::bit_cast<std::uint64_t>(bytes); }
+// Three-byte sequences (most Chinese characters) at the start of eight bytes: lead bytes
+// 0xE0-0xEF and continuation bytes 0x80-0xBF, the bytes after them free. One, or two.
+constexpr std::uint64_t kThreeByteMask = InMemory({0xF0, 0xC0, 0xC0, 0, 0, 0, 0, 0});
+constexpr std::uint64_t kThreeByteBits = InMemory({0xE0, 0x80, 0x80, 0, 0, 0, 0, 0});
+constexpr std::uint64_t kThreeByteTwiceMask = InMemory({0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0, 0});
+constexpr std::uint64_t kThreeByteTwiceBits = InMemory({0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0, 0});
+
+// How many bytes the sequence at the start of `bytes` (whose first byte is 0x80 or above)
+// takes: one character, or two Chinese ones at once; 0 when it is cut short or broken.
+std::size_t SequenceLength(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t left = bytes.size();
+    const unsigned char lead = p[0];
+    if ((lead & 0xF0) == 0xE0) {
+        if (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & kThreeByteTwiceMask) == kThreeByteTwiceBits) return 6;
+            return (word & kThreeByteMask) == kThreeByteBits ? 3 : 0;
+        }
+        // Both continuation bytes at once.
+        std::uint16_t next;
+        return left >= 3 && (std::memcpy(&next, p + 1, 2), (next & 0xC0C0) == 0x8080) ? 3 : 0;
+    }
+    // Two bytes: here too most code page 936 text, which fails in its first characters.
+    if ((lead & 0xE0) == 0xC0) return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+    const std::size_t n = kContinuations[lead - 0x80];
+    if (n == 0 || left <= n) return 0;
+    for (std::size_t k = 1; k <= n; ++k)
+        if (!IsContinuation(p[k])) return 0;
+    return n + 1;
+}
+
+// True when `bytes`, which starts with a byte of 0x80 or above, is whole sequences, with any
+// ASCII between them.
+bool CompleteSequences(std::string_view bytes) {
+    for (;;) {
+        const std::size_t length = SequenceLength(bytes);
+        if (length == 0) return false;
+        bytes.remove_prefix(length);
+        if (bytes.empty()) return true;
+        if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+            // ASCII between the sequences (a path, a file name): skipped a word at a time.
+            bytes.remove_prefix(FirstNonAscii(bytes));
+            if (bytes.empty()) return true;
+        }
+    }
+}
+
 }  // namespace
 
 bool LooksLikeUtf8(std::string_view bytes) {
-    if (bytes.empty()) return false;
-    int expected = 0;
-    bool allAscii = true;
-    for (unsigned char b : bytes) {
-        if (expected > 0) {
-            if (b < 0x80 || b > 0xBF) return false;
-            --expected;
-        } else if (b & 0x80) {
-            if (b <= 0xBF) return false;
-            if (b <= 0xDF) expected = 1;
-            else if (b <= 0xEF) expected = 2;
-            else if (b <= 0xF7) expected = 3;
-            else if (b == 0xFC || b == 0xFD) expected = 5;
-            else expected = 4;
-        }
-        if (b & 0x80) allAscii = false;
-    }
-    return expected == 0 && !allAscii;
+    // ASCII is whole characters: the sequences are judged from the first other byte on.
+    const std::size_t first = FirstNonAscii(bytes);
+    return first != bytes.size() && CompleteSequences(bytes.substr(first));
 }
 
 std::wstring Utf8ToWide(std::string_view utf8) {
@@ -172,7 +224,7 @@ std::wstring ToWide(std::string_view either) {
 bool IsAsciiOrUtf8(std::string_view bytes) {
     // An ASCII start is whole characters, so UTF-8 is judged from the first other byte on.
     const std::size_t first = FirstNonAscii(bytes);
-    return first == bytes.size() || LooksLikeUtf8(bytes.substr(first));
+    return first == bytes.size() || CompleteSequences(bytes.substr(first));
 }
 
 std::string ToUtf8(std::string_view either) {
