@@ -59,11 +59,13 @@ std::wstring_view Trim(std::wstring_view s) {
 }
 
 std::optional<std::int64_t> CanonicalInteger(std::string_view text) {
+    // No leading zero but in "0" itself, and no "-0": what from_chars also takes.
+    const std::size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() <= first || (text[first] == '0' && text.size() != 1)) return std::nullopt;
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    // from_chars takes leading zeros and "-0"; writing the value again tells them apart.
-    if (error != std::errc() || stop != end || std::to_string(value) != text) return std::nullopt;
+    if (error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 
