@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "migration/TextRule.h"
@@ -29,13 +31,22 @@ void ConverterFunction::Convert(sqlite3_context* context, int argc, sqlite3_valu
     }
     const Entry& entry = self->converters_[static_cast<std::size_t>(number)];
     // As the loop reads them: the value's text up to its first NUL, the other column's as stored.
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const std::string text = bytes ? bytes : "";
+    // An integer's text is written here, as SQLite writes it, rather than kept in the value.
+    char digits[24];
+    std::string_view text;
+    if (type == SQLITE_INTEGER) {
+        const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value));
+        text = std::string_view(digits, static_cast<std::size_t>(written.ptr - digits));
+    } else {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        text = bytes ? bytes : "";
+    }
     try {
-        const std::string input = type == SQLITE_TEXT ? self->rule_.ApplyCopy(text, entry.column) : text;
+        std::string applied;
+        const std::string_view input = type == SQLITE_TEXT ? self->rule_.Apply(text, entry.column, applied) : text;
         std::string converted;
         if (entry.convert) {
-            converted = entry.convert(input);
+            converted = entry.convert(std::string(input));
         } else if (entry.convertRow && argc == 3) {
             const auto* other = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
             converted = entry.convertRow(input, other ? other : "");

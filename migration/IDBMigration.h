@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ using ConverterMap = NoCaseMap<Converter>;
 // or the copy started over row by row): it must then get the same answer.
 struct RowConverter {
     std::string otherColumn;
-    std::function<std::string(const std::string& value, const std::string& other)> convert;
+    std::function<std::string(std::string_view value, std::string_view other)> convert;
 };
 // (source, target): database file paths, table names, key or value columns.
 using TextPair = std::pair<std::string, std::string>;

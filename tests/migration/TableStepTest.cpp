@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "migration/DBMigrTable.h"
@@ -156,11 +157,11 @@ TEST_P(TableStep, RowConverterReadsAnotherColumnOfTheRow) {
     newDb.Exec("CREATE TABLE t(id INTEGER, name, v);");
     DBMigrTable step("t", Paths(), {"t", "t"});
     std::vector<std::string> seen;
-    step.rowConverters["ID"] = {"NAME", [&](const std::string& id, const std::string& name) {
-                                    seen.push_back(id + ":" + name);
-                                    return std::to_string(std::stoi(id) * 10);
+    step.rowConverters["ID"] = {"NAME", [&](std::string_view id, std::string_view name) {
+                                    seen.push_back(std::string(id) + ":" + std::string(name));
+                                    return std::to_string(std::stoi(std::string(id)) * 10);
                                 }};
-    step.rowConverters["v"] = {"id", [](const std::string&, const std::string& id) { return id + "0"; }};
+    step.rowConverters["v"] = {"id", [](std::string_view, std::string_view id) { return std::string(id) + "0"; }};
     EXPECT_EQ(step.Migrate(), 4u);
     EXPECT_EQ(seen, (std::vector<std::string>{"1:a", "2:", "3:c", "4:a"}));
     EXPECT_EQ(newDb.Select("SELECT id, typeof(id), name, v, typeof(v) FROM t ORDER BY id"),
