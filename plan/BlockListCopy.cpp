@@ -6,17 +6,16 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "migration/IDBMigration.h"
 #include "migration/MigrationError.h"
 #include "migration/SqlText.h"
+#include "plan/PlanMaps.h"
 #include "sqlite/CppSQLite3DB.h"
 #include "text/Ascii.h"
 #include "text/Encoding.h"
@@ -25,9 +24,9 @@ namespace plan {
 namespace {
 
 // What a block list copy keeps while it plans the ids: the target's ids and names, the names
-// and ids it gave. Two stores with one interface: in memory for lists of an ordinary size,
-// where each lookup is a hash lookup; in a private temporary database for long lists, so that
-// the step's memory does not grow with them (IdStore moves from one to the other).
+// and ids it gave. Two stores with one interface: in memory for lists of an ordinary size
+// (flat hash maps, PlanMaps.h); in a private temporary database for long lists, so that the
+// step's memory does not grow with them (IdStore moves from one to the other).
 //
 // Ids taken in the target: both old lists number from 1, so a whole list may meet taken ids;
 // each search jumps over a run of taken ids it has walked before instead of walking it again,
@@ -52,63 +51,49 @@ std::int64_t WalkToFreeId(Store& store, std::int64_t id, std::vector<std::int64_
 
 class MemoryIdPlan {
 public:
-    void Take(std::int64_t id) { runs_.emplace(id, id); }
+    void Take(std::int64_t id) { runs_.Insert(id, id); }
     std::int64_t FirstFreeFrom(std::int64_t id) { return WalkToFreeId(*this, id, walked_); }
-    std::optional<std::int64_t> RunEnd(std::int64_t start) const { return Find(runs_, start); }
-    void SetRunEnd(std::int64_t start, std::int64_t last) { runs_[start] = last; }
+    std::optional<std::int64_t> RunEnd(std::int64_t start) { return Found(runs_.Find(start)); }
+    void SetRunEnd(std::int64_t start, std::int64_t last) { *runs_.Insert(start, last).first = last; }
 
-    void AddTargetName(const char* name, std::int64_t id) {
-        auto [at, added] = targetNames_.emplace(name, id);
-        if (!added && id < at->second) at->second = id;
+    void AddTargetName(std::string_view name, std::int64_t id) {
+        auto [at, added] = targetNames_.Insert(name, id);
+        if (!added && id < *at) *at = id;
     }
-    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) const {
-        std::optional<std::int64_t> id = Find(targetNames_, std::string_view(utf8));
+    std::optional<std::int64_t> TargetName(std::string_view utf8, std::string_view raw) {
+        std::optional<std::int64_t> id = Found(targetNames_.Find(utf8));
         if (raw != utf8)
-            if (auto other = Find(targetNames_, std::string_view(raw)); other && (!id || *other < *id)) id = other;
+            if (auto other = Found(targetNames_.Find(raw)); other && (!id || *other < *id)) id = other;
         return id;
     }
 
-    std::optional<std::int64_t> Given(const std::string& utf8) const { return Find(given_, std::string_view(utf8)); }
-    void Give(const std::string& utf8, std::int64_t id) { given_.emplace(utf8, id); }
+    std::optional<std::int64_t> Given(std::string_view utf8) { return Found(given_.Find(utf8)); }
+    void Give(std::string_view utf8, std::int64_t id) { given_.Insert(utf8, id); }
 
-    std::optional<std::int64_t> IdOf(std::int64_t old) const { return Find(ids_, old); }
-    void Map(std::int64_t old, std::int64_t id) { ids_.emplace(old, id); }
+    std::optional<std::int64_t> IdOf(std::int64_t old) { return Found(ids_.Find(old)); }
+    void Map(std::int64_t old, std::int64_t id) { ids_.Insert(old, id); }
 
     // Hands every entry to `store`, a plan that starts empty.
     template <typename Store>
     void CopyInto(Store& store) const {
-        for (const auto& [start, last] : runs_) {
+        runs_.ForEach([&](std::int64_t start, std::int64_t last) {
             store.Take(start);
             store.SetRunEnd(start, last);
-        }
-        for (const auto& [name, id] : targetNames_) store.AddTargetName(name.c_str(), id);
-        for (const auto& [name, id] : given_) store.Give(std::string(name), id);
-        for (const auto& [old, id] : ids_) store.Map(old, id);
+        });
+        targetNames_.ForEach([&](std::string_view name, std::int64_t id) { store.AddTargetName(name, id); });
+        given_.ForEach([&](std::string_view name, std::int64_t id) { store.Give(name, id); });
+        ids_.ForEach([&](std::int64_t old, std::int64_t id) { store.Map(old, id); });
     }
 
 private:
-    // Names and map nodes come from one pool, given back all at once when the plan goes:
-    // thousands of small allocations and frees otherwise cost more than the planning. A pool
-    // rather than an arena that only grows: what a map lets go of as it grows is used again,
-    // so the plan touches fewer fresh pages (each costs a page fault).
-    struct NameHash {
-        using is_transparent = void;  // looked up by string_view, without a copy of the name
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    using Names = std::pmr::unordered_map<std::pmr::string, std::int64_t, NameHash, std::equal_to<>>;
-    using Ids = std::pmr::unordered_map<std::int64_t, std::int64_t>;
-
-    template <typename M, typename K>
-    static std::optional<std::int64_t> Find(const M& map, const K& key) {
-        auto at = map.find(key);
-        return at != map.end() ? std::optional<std::int64_t>(at->second) : std::nullopt;
+    static std::optional<std::int64_t> Found(const std::int64_t* value) {
+        return value ? std::optional<std::int64_t>(*value) : std::nullopt;
     }
 
-    std::pmr::unsynchronized_pool_resource arena_;
-    Ids runs_{&arena_};  // a taken id -> RunEnd
+    IdMap runs_;  // a taken id -> RunEnd
     std::vector<std::int64_t> walked_;
-    Names targetNames_{&arena_}, given_{&arena_};
-    Ids ids_{&arena_};
+    NameMap targetNames_, given_;
+    IdMap ids_;
 };
 
 // The same in a private temporary database (CppSQLite3DB::openScratch).
@@ -147,24 +132,28 @@ public:
     }
 
     // A rule of the target by its name; the lowest id of a name wins.
-    void AddTargetName(const char* name, std::int64_t id) {
-        addTargetName_.bind(1, name);
+    void AddTargetName(std::string_view name, std::int64_t id) {
+        const std::string text(name);
+        addTargetName_.bind(1, text.c_str());
         addTargetName_.bind(2, id);
         addTargetName_.execute();
     }
-    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) {
-        targetName_.bind(1, utf8.c_str());
-        targetName_.bind(2, raw.c_str());
+    std::optional<std::int64_t> TargetName(std::string_view utf8, std::string_view raw) {
+        const std::string first(utf8), second(raw);
+        targetName_.bind(1, first.c_str());
+        targetName_.bind(2, second.c_str());
         return Single(targetName_);
     }
 
     // The id this run gave a name first.
-    std::optional<std::int64_t> Given(const std::string& utf8) {
-        givenName_.bind(1, utf8.c_str());
+    std::optional<std::int64_t> Given(std::string_view utf8) {
+        const std::string text(utf8);
+        givenName_.bind(1, text.c_str());
         return Single(givenName_);
     }
-    void Give(const std::string& utf8, std::int64_t id) {
-        give_.bind(1, utf8.c_str());
+    void Give(std::string_view utf8, std::int64_t id) {
+        const std::string text(utf8);
+        give_.bind(1, text.c_str());
         give_.bind(2, id);
         give_.execute();
     }
@@ -217,17 +206,17 @@ public:
     std::int64_t FirstFreeFrom(std::int64_t id) {
         return On([&](auto& store) { return store.FirstFreeFrom(id); });
     }
-    void AddTargetName(const char* name, std::int64_t id) {
+    void AddTargetName(std::string_view name, std::int64_t id) {
         Adding();
         On([&](auto& store) { store.AddTargetName(name, id); });
     }
-    std::optional<std::int64_t> TargetName(const std::string& utf8, const std::string& raw) {
+    std::optional<std::int64_t> TargetName(std::string_view utf8, std::string_view raw) {
         return On([&](auto& store) { return store.TargetName(utf8, raw); });
     }
-    std::optional<std::int64_t> Given(const std::string& utf8) {
+    std::optional<std::int64_t> Given(std::string_view utf8) {
         return On([&](auto& store) { return store.Given(utf8); });
     }
-    void Give(const std::string& utf8, std::int64_t id) {
+    void Give(std::string_view utf8, std::int64_t id) {
         Adding();
         On([&](auto& store) { store.Give(utf8, id); });
     }
@@ -287,11 +276,12 @@ public:
     bool kept() const { return binary_; }
 
     // The lowest id whose name is either form, as a scan of the table would meet it first.
-    std::optional<std::int64_t> Find(const std::string& utf8, const std::string& raw) {
+    std::optional<std::int64_t> Find(std::string_view utf8, std::string_view raw) {
         if (!binary_) {
             auto statement = target_.prepare(byName_.c_str());
-            statement.bind(1, utf8.c_str());
-            statement.bind(2, raw.c_str());
+            const std::string first(utf8), second(raw);
+            statement.bind(1, first.c_str());
+            statement.bind(2, second.c_str());
             auto found = statement.query();
             if (found.atEnd() || found.columnType(0) == SQLITE_NULL) return std::nullopt;
             return found.int64Value(0);
@@ -332,17 +322,29 @@ public:
 
     // The id of the rule with `oldId` and `name` (the old bytes; empty for a NULL name, or
     // for every rule of a list without names).
-    std::int64_t IdFor(std::int64_t oldId, const std::string& name, bool hasName) {
-        if (auto known = plan_.IdOf(oldId)) return *known;
-        std::string utf8 = text::ToUtf8(name);
-        if (utf8.empty()) utf8 = name;
+    //
+    // Planned before the copy, rules are looked up later by their old id (IdOf), so the plan
+    // keeps it. Planned as the copy reads them, a rule read again finds the id its name was
+    // given, and the plan keeps no old ids.
+    std::int64_t IdFor(std::int64_t oldId, std::string_view name, bool hasName) {
+        const bool byOldId = !PlansWithoutTheTarget();
+        if (byOldId)
+            if (auto known = plan_.IdOf(oldId)) return *known;
+        // A name in ASCII or UTF-8 is its own UTF-8 form: no copy of it.
+        std::string converted;
+        std::string_view utf8 = name;
+        if (!text::IsAsciiOrUtf8(name)) {
+            converted = text::ToUtf8(name);
+            if (!converted.empty()) utf8 = converted;
+        }
         std::optional<std::int64_t> id = plan_.Given(utf8);
+        if (id && !byOldId) return *id;
         // The stored name may be the old bytes or their UTF-8 form.
         if (!id && hasName) id = names_.Find(utf8, name);
         if (!id) id = plan_.FirstFreeFrom(oldId);
         plan_.Take(*id);
         plan_.Give(utf8, *id);
-        plan_.Map(oldId, *id);
+        if (byOldId) plan_.Map(oldId, *id);
         return *id;
     }
 
@@ -409,13 +411,13 @@ void BlockListCopy::BeforeCopy(sqlite::CppSQLite3DB& target) {
     const std::string nameColumn = OldNameColumn(*this);
     const bool planAsRead = planner->PlansWithoutTheTarget();
     if (!planAsRead) PlanFirst(*planner, *this, nameColumn);
-    rowConverters["id"] = {nameColumn, [planner, planAsRead](const std::string& old, const std::string& name) {
+    rowConverters["id"] = {nameColumn, [planner, planAsRead](std::string_view old, std::string_view name) {
                                // Only an integer is a rule's id; anything else is no rule's.
                                const auto oldId = text::CanonicalInteger(old);
-                               if (!oldId) return old;
+                               if (!oldId) return std::string(old);
                                if (planAsRead) return std::to_string(planner->IdFor(*oldId, name, true));
                                const auto id = planner->IdOf(*oldId);
-                               return id ? std::to_string(*id) : old;
+                               return id ? std::to_string(*id) : std::string(old);
                            }};
 }
 
