@@ -2,9 +2,9 @@
 //
 // A plan holds a few entries per rule, and lists run to thousands of rules. The standard
 // unordered maps give every entry a node of its own (and every long name a string of its
-// own), so a plan of 3000 rules cost about 800 KiB of fresh memory, a page fault for every
-// 4 KiB of it, and more time than copying the rules. These keep their entries in a few flat
-// arrays (open addressing, linear probing) and the names' bytes in one buffer.
+// own), which cost more in allocations and hashing than the planning itself. These keep
+// their entries in a few flat arrays (open addressing, linear probing) and the names' bytes
+// in one buffer.
 // Entries are never removed. Not thread-safe.
 #pragma once
 
