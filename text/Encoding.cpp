@@ -74,7 +74,6 @@ std::string WideToBytes(std::wstring_view w) {
     return s;
 }
 
-
 // How many continuation bytes a byte of 0x80 or above starts, by the byte less 0x80; 0 for a
 // continuation byte, which starts none. The old data's test is lenient and stays so: 0xF8 and
 // up start four, but for 0xFC and 0xFD, which start five.
