@@ -106,8 +106,8 @@ std::int64_t* NameMap::Find(std::string_view name) {
 }
 
 std::pair<std::int64_t*, bool> NameMap::Insert(std::string_view name, std::int64_t value) {
-    // At most half full, unlike IdMap: a slot is only eight bytes, and most lookups miss.
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    // At most three quarters full, as IdMap: the tags settle almost every slot a probe passes.
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
     const std::uint64_t hash = HashName(name);
     Slot& slot = slots_[Probe(name, hash)];
     if (slot.entry) return {&entries_[slot.entry - 1].value, false};
