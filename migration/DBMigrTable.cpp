@@ -94,9 +94,7 @@ std::uint32_t DBMigrTable::Migrate() {
     }
 
     const NoCaseMap<ColumnEntry> catalogue = TableCatalogue(target, tables.second);
-    NoCaseSet targetColumns;
-    for (const auto& [column, entry] : catalogue) targetColumns.insert(column);
-    if (targetColumns.empty()) {
+    if (catalogue.empty()) {
         openSource();
         throw MigrationError("table[" + tables.second + "] has no fields.");
     }
@@ -135,7 +133,7 @@ std::uint32_t DBMigrTable::Migrate() {
             column.sourceName = query.columnName(i);
             auto renamed = fieldMap.find(column.sourceName);
             const std::string& targetName = renamed != fieldMap.end() ? renamed->second : column.sourceName;
-            if (!targetName.empty() && targetColumns.contains(targetName))
+            if (!targetName.empty() && catalogue.contains(targetName))
                 column.quotedTarget = QuoteIdentifier(targetName);
         }
 

@@ -89,12 +89,6 @@ std::string FailureReason(std::exception_ptr failure) {
     }
 }
 
-NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table) {
-    NoCaseSet columns;
-    for (auto& [name, entry] : TableCatalogue(db, table)) columns.insert(name);
-    return columns;
-}
-
 NoCaseMap<ColumnEntry> TableCatalogue(sqlite::CppSQLite3DB& db, const std::string& table) {
     // The name goes in as a quoted literal: a bracketed name cannot hold a ']'.
     SqlText sql{sqlite3_mprintf("PRAGMA table_info('%q')", table.c_str())};

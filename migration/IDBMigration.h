@@ -123,17 +123,14 @@ void OpenSourceWithTable(sqlite::CppSQLite3DB& db, const std::string& path, cons
 // `table` (TableMustExist).
 void OpenWithTable(sqlite::CppSQLite3DB& db, const std::string& path, const std::string& table);
 
-// The column names of `table` (ignoring case). A failing catalogue query is logged as a
-// warning and gives an empty set.
-NoCaseSet TableColumns(sqlite::CppSQLite3DB& db, const std::string& table);
-
 // What the catalogue says of a column: its declared type and its default as SQL text
 // ("NULL" without one).
 struct ColumnEntry {
     std::string type;
     std::string dflt;
 };
-// TableColumns with each column's entry, from the same one query.
+// The columns of `table` by name (ignoring case), each with its entry. A failing catalogue
+// query is logged as a warning and gives an empty map.
 NoCaseMap<ColumnEntry> TableCatalogue(sqlite::CppSQLite3DB& db, const std::string& table);
 
 }  // namespace migration

@@ -41,11 +41,11 @@ TEST(TableChecks, FindTablesAndColumnsIgnoringCase) {
         }
     }
 
-    const migration::NoCaseSet columns = migration::TableColumns(conn, "tuserlist");
+    const auto columns = migration::TableCatalogue(conn, "tuserlist");
     EXPECT_EQ(columns.size(), 2u);
     EXPECT_TRUE(columns.contains("name") && columns.contains("Pass"));
-    EXPECT_EQ(migration::TableColumns(conn, "it's").size(), 1u);
-    EXPECT_TRUE(migration::TableColumns(conn, "tNone").empty());
+    EXPECT_EQ(migration::TableCatalogue(conn, "it's").size(), 1u);
+    EXPECT_TRUE(migration::TableCatalogue(conn, "tNone").empty());
 }
 
 TEST(Converters, SetConverterStoresOrRemovesIgnoringCase) {
