@@ -424,6 +424,11 @@ std::optional<std::uint32_t> CopyTableInSql(DBMigrTable& step, sqlite::CppSQLite
             sqlite3_exec(db, (std::string("DETACH DATABASE ") + kOldSchema).c_str(), nullptr, nullptr, nullptr);
         }
     } detach{db};
+    // The copy reads the old table once, front to back. SQLite's default cache would fill
+    // 2 MiB of fresh memory with pages it never reads again, and each fresh page costs a page
+    // fault; 64 KiB holds the path through the table's tree and a small table whole. Only
+    // speed depends on it, so a refusal is ignored.
+    sqlite3_exec(db, (std::string("PRAGMA ") + kOldSchema + ".cache_size=-64").c_str(), nullptr, nullptr, nullptr);
 
     // Only a table, as the row loop's check of the old side demands.
     if (!OldTableExists(db, step.tables.first)) return std::nullopt;
