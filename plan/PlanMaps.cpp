@@ -17,23 +17,25 @@ constexpr std::size_t Spread(std::uint64_t hash, int shift) {
 
 int ShiftFor(std::size_t slots) { return 64 - std::countr_zero(slots); }
 
+// Whether one more entry would make the slots more than three quarters full, the most
+// either map allows: ids are mostly neighbours, which Spread keeps apart, and a name's tag
+// settles almost every slot a probe passes.
+bool FullForOneMore(std::size_t entries, std::size_t slots) { return (entries + 1) * 4 > slots * 3; }
+
 // A name's hash, eight bytes at a time: names are short, and the library's byte-wise hash
 // cost more than the rest of a lookup. Equal names are told apart by their bytes anyway.
 std::uint64_t HashName(std::string_view name) {
     std::uint64_t hash = name.size() * 0xC2B2AE3D27D4EB4Full;
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, name.data() + i, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        hash ^= hash >> 29;
-    }
-    if (i < name.size()) {
+    // Up to eight bytes into the hash; a shorter tail as zero-padded eight.
+    auto mix = [&hash](const char* bytes, std::size_t count) {
         std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + i, name.size() - i);
+        std::memcpy(&word, bytes, count);
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
         hash ^= hash >> 29;
-    }
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) mix(name.data() + i, 8);
+    if (i < name.size()) mix(name.data() + i, name.size() - i);
     hash *= 0xBF58476D1CE4E5B9ull;
     return hash ^ (hash >> 32);
 }
@@ -59,8 +61,7 @@ std::pair<std::int64_t*, bool> IdMap::Insert(std::int64_t key, std::int64_t valu
         if (added) freeKeyValue_ = value;
         return {&*freeKeyValue_, added};
     }
-    // At most three quarters full: ids are mostly neighbours, which Spread keeps apart.
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    if (FullForOneMore(used_, slots_.size())) Grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = SlotOf(key);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
@@ -106,8 +107,7 @@ std::int64_t* NameMap::Find(std::string_view name) {
 }
 
 std::pair<std::int64_t*, bool> NameMap::Insert(std::string_view name, std::int64_t value) {
-    // At most three quarters full, as IdMap: the tags settle almost every slot a probe passes.
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
+    if (FullForOneMore(entries_.size(), slots_.size())) Grow();
     const std::uint64_t hash = HashName(name);
     Slot& slot = slots_[Probe(name, hash)];
     if (slot.entry) return {&entries_[slot.entry - 1].value, false};

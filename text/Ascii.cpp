@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cwctype>
 #include <string>
 #include <system_error>
-#include <cwctype>
 
 namespace text {
 namespace {
